@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace qm::container::lzh {
+
+// Reads bit fields most significant bit first. Past the end of the input it
+// supplies zero bits: a truncated stream decodes to something (or fails on
+// its tables) instead of stopping short.
+class TBitReader {
+public:
+    explicit TBitReader(std::span<const std::uint8_t> input) : input_(input) { Refill(); }
+
+    // The next 16 bits without consuming them.
+    std::uint32_t Peek16() const {
+        return static_cast<std::uint32_t>(bits_ >> (count_ - 16)) & 0xFFFF;
+    }
+    // Consumes count bits (at most 16).
+    void Skip(unsigned count) {
+        count_ -= count;
+        if (count_ < 16) {
+            Refill();
+        }
+    }
+    // Reads a field of count bits (at most 16).
+    std::uint32_t Read(unsigned count) {
+        if (count == 0) {
+            return 0;
+        }
+        const std::uint32_t value = Peek16() >> (16 - count);
+        Skip(count);
+        return value;
+    }
+
+private:
+    void Refill() {
+        while (count_ <= 56) {
+            const std::uint8_t byte = next_ < input_.size() ? input_[next_++] : 0;
+            bits_ = (bits_ << 8) | byte;
+            count_ += 8;
+        }
+    }
+
+    std::span<const std::uint8_t> input_;
+    std::size_t next_ = 0;
+    std::uint64_t bits_ = 0;
+    unsigned count_ = 0;
+};
+
+}  // namespace qm::container::lzh

@@ -1,0 +1,82 @@
+#include "container/huffman_decoder.h"
+
+#include <algorithm>
+
+#include "container/corrupt_file.h"
+
+namespace qm::container::lzh {
+namespace {
+
+[[noreturn]] void RaiseCorruptCode() {
+    throw ECorruptFile("Compressed file is corrupt");
+}
+
+}  // namespace
+
+THuffmanDecoder::THuffmanDecoder(unsigned symbols, unsigned tableBits)
+    : symbols_(symbols), tableBits_(tableBits), table_(std::size_t{1} << tableBits) {}
+
+void THuffmanDecoder::SetSingle(std::uint32_t symbol) {
+    if (symbol >= symbols_) {
+        RaiseCorruptCode();
+    }
+    single_ = true;
+    singleSymbol_ = symbol;
+}
+
+void THuffmanDecoder::Build(std::span<const std::uint8_t> lengths) {
+    std::array<std::uint32_t, kMaxCodeLength + 1> counts{};
+    for (const std::uint8_t length : lengths) {
+        if (length > kMaxCodeLength) {
+            RaiseCorruptCode();
+        }
+        ++counts[length];
+    }
+    std::uint32_t start = 0;
+    std::uint32_t rank = 0;
+    for (unsigned length = 1; length <= kMaxCodeLength; ++length) {
+        rangeStart_[length] = start;
+        firstRank_[length] = rank;
+        start += counts[length] << (kMaxCodeLength - length);
+        rank += counts[length];
+    }
+    rangeStart_[kMaxCodeLength + 1] = start;
+    if (start != (std::uint32_t{1} << kMaxCodeLength)) {
+        RaiseCorruptCode();
+    }
+
+    sortedSymbols_.assign(rank, 0);
+    std::array<std::uint32_t, kMaxCodeLength + 1> nextRank = firstRank_;
+    for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
+        if (lengths[symbol] != 0) {
+            sortedSymbols_[nextRank[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+        }
+    }
+
+    std::fill(table_.begin(), table_.end(), TEntry{});
+    const unsigned dropBits = kMaxCodeLength - tableBits_;
+    for (unsigned length = 1; length <= tableBits_; ++length) {
+        const std::uint32_t step = std::uint32_t{1} << (kMaxCodeLength - length);
+        const std::uint32_t span = std::uint32_t{1} << (tableBits_ - length);
+        for (std::uint32_t r = firstRank_[length]; r < firstRank_[length] + counts[length]; ++r) {
+            const std::uint32_t first =
+                (rangeStart_[length] + (r - firstRank_[length]) * step) >> dropBits;
+            std::fill_n(table_.begin() + first, span,
+                        TEntry{sortedSymbols_[r], static_cast<std::uint8_t>(length)});
+        }
+    }
+    single_ = false;
+}
+
+std::uint32_t THuffmanDecoder::DecodeLong(TBitReader& reader, std::uint32_t bits) const {
+    unsigned length = tableBits_ + 1;
+    while (bits >= rangeStart_[length + 1]) {
+        ++length;
+    }
+    const std::uint32_t rank =
+        firstRank_[length] + ((bits - rangeStart_[length]) >> (kMaxCodeLength - length));
+    reader.Skip(length);
+    return sortedSymbols_[rank];
+}
+
+}  // namespace qm::container::lzh

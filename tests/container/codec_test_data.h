@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "container/memory_stream.h"
+
+namespace qm::container::testing {
+
+inline std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+inline std::vector<std::uint8_t> Contents(const TMemoryStream& stream) {
+    return {stream.Bytes().begin(), stream.Bytes().end()};
+}
+
+inline std::vector<std::uint8_t> RandomBytes(std::size_t size, std::uint32_t seed,
+                                             unsigned alphabet = 256) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<unsigned> pick(0, alphabet - 1);
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& byte : bytes) {
+        byte = static_cast<std::uint8_t>(pick(random));
+    }
+    return bytes;
+}
+
+// Words and markup shaped like a rich-text article body.
+inline std::vector<std::uint8_t> ArticleText(std::size_t size, std::uint32_t seed) {
+    static constexpr std::string_view kWords[] = {
+        "the ",   "archive ", "of ",    "article ", "\\par ", "{\\b ",   "} ",    "source ",
+        "topic ", "and ",     "notes ", "\\tab ",   "with ",  "index ",  "page ", "1998 ",
+        "river ", "report ",  "map ",   "\\i0 ",    "on ",    "letter ", "town ", "years "};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kWords) - 1);
+    std::vector<std::uint8_t> text;
+    while (text.size() < size) {
+        const auto word = kWords[pick(random)];
+        text.insert(text.end(), word.begin(), word.end());
+    }
+    text.resize(size);
+    return text;
+}
+
+}  // namespace qm::container::testing

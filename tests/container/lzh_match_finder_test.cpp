@@ -1,0 +1,86 @@
+#include "container/lzh_match_finder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "codec_test_data.h"
+
+namespace qm::container::lzh {
+namespace {
+
+using testing::Bytes;
+using testing::RandomBytes;
+
+// Longest match at the position by direct comparison with every earlier
+// position in the window, the nearest one among equally long matches.
+TMatch NaiveLongest(const std::vector<std::uint8_t>& text, std::size_t position) {
+    const std::size_t limit = std::min<std::size_t>(256, text.size() - position);
+    TMatch best;
+    const std::size_t oldest = position > 8191 ? position - 8191 : 0;
+    for (std::size_t candidate = position; candidate-- > oldest;) {
+        std::size_t length = 0;
+        while (length < limit && text[candidate + length] == text[position + length]) {
+            ++length;
+        }
+        if (length > best.Length) {
+            best = {length, position - candidate};
+        }
+    }
+    return best;
+}
+
+std::vector<TMatch> EnterAll(const std::vector<std::uint8_t>& text) {
+    TMatchFinder finder(text);
+    std::vector<TMatch> matches;
+    for (std::size_t position = 0; position < text.size(); ++position) {
+        matches.push_back(finder.Enter(position));
+    }
+    return matches;
+}
+
+TEST(MatchFinder, PrefersTheLongerMatchThenTheNearerOne) {
+    const auto matches = EnterAll(Bytes("abcdXabcdeYabcdZabcde"));
+    EXPECT_EQ(matches[16].Length, 5u);
+    EXPECT_EQ(matches[16].Distance, 11u);
+    const auto tie = EnterAll(Bytes("xyz1xyz2xyz"));
+    EXPECT_EQ(tie[8].Length, 3u);
+    EXPECT_EQ(tie[8].Distance, 4u);
+}
+
+// Structured text: runs, periodic stretches, copies beyond the window and
+// a small alphabet, so the trees see long shared prefixes, replacements and
+// nodes leaving the window.
+std::vector<std::uint8_t> DemandingText() {
+    auto text = RandomBytes(3000, 21, 3);
+    text.insert(text.end(), 700, 'a');
+    for (int i = 0; i < 900; ++i) {
+        text.push_back(static_cast<std::uint8_t>("abcab"[i % 5]));
+    }
+    const auto more = RandomBytes(5000, 22, 2);
+    text.insert(text.end(), more.begin(), more.end());
+    text.insert(text.end(), text.begin() + 100, text.begin() + 1200);
+    const auto tail = RandomBytes(2000, 23, 4);
+    text.insert(text.end(), tail.begin(), tail.end());
+    return text;
+}
+
+TEST(MatchFinder, AgreesWithExhaustiveSearch) {
+    const auto text = DemandingText();
+    const auto matches = EnterAll(text);
+    for (std::size_t position = 0; position < text.size(); ++position) {
+        const TMatch expected = NaiveLongest(text, position);
+        const TMatch& found = matches[position];
+        if (expected.Length < 3) {
+            ASSERT_LT(found.Length, 3u) << "at " << position;
+            continue;
+        }
+        ASSERT_EQ(found.Length, expected.Length) << "at " << position;
+        ASSERT_EQ(found.Distance, expected.Distance) << "at " << position;
+    }
+}
+
+}  // namespace
+}  // namespace qm::container::lzh
