@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qm::richtext {
+
+// Link targets are capped so that a hostile body cannot make every run of a
+// link carry a huge copy; real addresses are far shorter.
+inline constexpr std::size_t kMaxLinkTargetLength = 2048;
+
+// The target of a HYPERLINK field instruction such as `HYPERLINK "http://x"`
+// or `HYPERLINK "file" \l "part"` (a location comes back as "file#part");
+// empty for any other field or an empty target. Targets are cut to
+// kMaxLinkTargetLength bytes on a character boundary.
+std::optional<std::string> ParseHyperlinkInstruction(std::string_view instruction);
+
+// The instruction that ParseHyperlinkInstruction reads back as `target`.
+std::string FormatHyperlinkInstruction(std::string_view target);
+
+// Whether a renderer may turn the target into a live link: web, mail and ftp
+// addresses and in-document anchors. Anything else (script or data URLs,
+// local programs) is shown as plain text.
+bool IsSafeLinkTarget(std::string_view target);
+
+}  // namespace qm::richtext
