@@ -1,0 +1,67 @@
+#include "richtext/link_target.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qm::richtext {
+namespace {
+
+struct InstructionCase {
+    const char* name;
+    std::string instruction;
+    std::optional<std::string> target;
+};
+
+class HyperlinkInstruction : public ::testing::TestWithParam<InstructionCase> {};
+
+TEST_P(HyperlinkInstruction, YieldsTheTarget) {
+    EXPECT_EQ(ParseHyperlinkInstruction(GetParam().instruction), GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HyperlinkInstruction,
+    ::testing::Values(
+        InstructionCase{"Quoted", "HYPERLINK \"http://a.example/x?y=1\"", "http://a.example/x?y=1"},
+        InstructionCase{"Blanks", "  HYPERLINK   \"u\"  ", "u"},
+        InstructionCase{"AnyCase", "hyperlink \"u\"", "u"},
+        InstructionCase{"Bare", "HYPERLINK http://a.example/", "http://a.example/"},
+        InstructionCase{"Location", "HYPERLINK \"file.htm\" \\l \"part\"", "file.htm#part"},
+        InstructionCase{"OnlyLocation", "HYPERLINK \\l \"top\"", "#top"},
+        InstructionCase{"TooltipAndFrameAreNotTheAddress",
+                        "HYPERLINK \\o \"tip\" \\t \"_blank\" \"u\"", "u"},
+        InstructionCase{"Escapes", "HYPERLINK \"a\\\"b\\\\c\"", "a\"b\\c"},
+        InstructionCase{"Unterminated", "HYPERLINK \"http://a", "http://a"},
+        InstructionCase{"Empty", "HYPERLINK \"\"", std::nullopt},
+        InstructionCase{"NoArgument", "HYPERLINK", std::nullopt},
+        InstructionCase{"OtherField", "PAGE", std::nullopt},
+        InstructionCase{"LongerKeyword", "HYPERLINKS \"u\"", std::nullopt},
+        InstructionCase{"TrailingSwitch", "HYPERLINK \"u\" \\", "u"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HyperlinkInstruction, FormatReadsBackAsTheSameTarget) {
+    for (const std::string target :
+         {"http://a.example/", "with \"quotes\" and \\ backslash", "#anchor", "x \\l y", "é€"}) {
+        EXPECT_EQ(ParseHyperlinkInstruction(FormatHyperlinkInstruction(target)), target);
+    }
+}
+
+TEST(HyperlinkInstruction, LongTargetsAreCutOnACharacterBoundary) {
+    const std::string target = "http://" + std::string(kMaxLinkTargetLength - 8, 'a') + "éé";
+    const auto parsed = ParseHyperlinkInstruction(FormatHyperlinkInstruction(target));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, target.substr(0, kMaxLinkTargetLength - 1));
+}
+
+TEST(SafeLinkTarget, AllowsOnlyAddressesThatDoNoHarm) {
+    for (const char* safe : {"http://a", "HTTPS://a", "mailto:x@y", "ftp://a", "#part"}) {
+        EXPECT_TRUE(IsSafeLinkTarget(safe)) << safe;
+    }
+    for (const char* unsafe : {"javascript:alert(1)", "data:text/html,x", "file:///etc/passwd",
+                               "C:\\prog.exe", "", " http://a"}) {
+        EXPECT_FALSE(IsSafeLinkTarget(unsafe)) << unsafe;
+    }
+}
+
+}  // namespace
+}  // namespace qm::richtext
