@@ -1,0 +1,342 @@
+#include "engine/index_file.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "engine/engine_error.h"
+
+namespace qm::engine {
+namespace {
+
+// Appending stops here so that offsets stay far from the 32-bit limit.
+constexpr std::int32_t kMaxNextPageOffset = 2'000'000'000;
+// Key images are at most 524 bytes of fields plus a 4-byte tail.
+constexpr std::size_t kMaxStoredKeyLength = 528;
+
+}  // namespace
+
+void TIndexFile::CreateIndexFile() {
+    CreateNamedFile();
+    cache_.DropAll();
+    CreateIndexHeader();
+}
+
+void TIndexFile::OpenIndexFile() {
+    OpenNamedFile();
+    try {
+        cache_.DropAll();
+        ReadIndexHeader();
+    } catch (...) {
+        CloseNamedFile();
+        throw;
+    }
+}
+
+void TIndexFile::CloseIndexFile() {
+    cache_.DropAll();
+    CloseNamedFile();
+}
+
+void TIndexFile::CreateIndexHeader() {
+    header_ = TIndexHeader::Fresh();
+    MarkHeaderChanged();
+}
+
+void TIndexFile::ReadIndexHeader() {
+    std::array<std::uint8_t, kIndexBlockSize> block{};
+    if (ReadAt(0, block.data(), kIndexBlockSize, true) != kIndexBlockSize)
+        Raise(kHeaderCorrupt);
+    TIndexHeader header = TIndexHeader::DecodeFrom(block);
+    if (header.SecondaryCount > kMaxOpenableSecondaryCount)
+        Raise(kHeaderCorrupt);
+    header_ = std::move(header);
+    headerChanged_ = false;
+}
+
+bool TIndexFile::IndexHeaderChanged() {
+    std::array<std::uint8_t, kIndexBlockSize> block{};
+    if (ReadAt(0, block.data(), kIndexBlockSize, true) != kIndexBlockSize)
+        Raise(kHeaderCorrupt);
+    TIndexHeader header = TIndexHeader::DecodeFrom(block);
+    if (header.ChangeCounter == header_.ChangeCounter)
+        return false;
+    if (header.SecondaryCount > kMaxOpenableSecondaryCount)
+        Raise(kHeaderCorrupt);
+    header_ = std::move(header);
+    headerChanged_ = false;
+    return true;
+}
+
+void TIndexFile::WriteIndexHeader(bool force) {
+    if (!force && !headerChanged_)
+        return;
+    ++header_.ChangeCounter;
+    std::array<std::uint8_t, kIndexBlockSize> block{};
+    header_.EncodeTo(block, headerChanged_);
+    WriteAt(0, block.data(), kIndexBlockSize);
+    headerChanged_ = false;
+}
+
+void TIndexFile::RaiseNamingIndex(int code, std::string_view indexName) const {
+    RaiseRecorded(static_cast<std::uint16_t>(code), FileName(), "", "", indexName);
+}
+
+void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& descriptor) {
+    if (header_.Descriptors[kPrimaryIndex].KeyLength != 0)
+        Raise(kPrimaryExists);
+    if (descriptor.FieldCount > kMaxKeyFields)
+        Raise(kIndexLimits);
+    if (descriptor.FieldCount == 0) {
+        header_.Descriptors[kPrimaryIndex] = TIndexDescriptor{};
+        header_.NoPrimary = true;
+    } else {
+        TIndexDescriptor primary = descriptor;
+        primary.Name.clear();
+        primary.Unique = true;
+        primary.RootPage = 0;
+        primary.FreePage = 0;
+        header_.Descriptors[kPrimaryIndex] = primary;
+        header_.NoPrimary = false;
+    }
+    MarkHeaderChanged();
+}
+
+void TIndexFile::AddSecondaryIndex(const TIndexDescriptor& descriptor) {
+    if (header_.SecondaryCount >= kMaxSecondaryIndexes)
+        Raise(kIndexLimits);
+    const std::string_view name = TrimmedIndexName(descriptor.Name);
+    if (name.empty())
+        Raise(kMissingIndexName);
+    if (!ValidIndexNameStart(name))
+        RaiseNamingIndex(kInvalidIndexName, name);
+    for (int i = 1; i <= header_.SecondaryCount; ++i) {
+        if (SameIndexName(header_.Descriptors[i].Name, name)) {
+            RaiseNamingIndex(kIndexExists, name);
+        }
+    }
+    if (descriptor.FieldCount > kMaxKeyFields)
+        Raise(kIndexLimits);
+    TIndexDescriptor secondary = descriptor;
+    secondary.Name = std::string(name.substr(0, kMaxIndexNameLength));
+    secondary.RootPage = 0;
+    secondary.FreePage = 0;
+    header_.Descriptors[++header_.SecondaryCount] = secondary;
+    MarkHeaderChanged();
+}
+
+void TIndexFile::RemoveSecondaryIndex(int number) {
+    if (number == kPrimaryIndex)
+        Raise(kPrimaryRemoval);
+    if (number < 1 || number > header_.SecondaryCount)
+        Raise(kIndexLimits);
+    // Cached pages are kept by index number, which shifts for the later
+    // indexes: write them out and start the cache afresh.
+    FlushPages();
+    cache_.DropAll();
+    auto& d = header_.Descriptors;
+    std::move(d.begin() + number + 1, d.begin() + header_.SecondaryCount + 1, d.begin() + number);
+    d[header_.SecondaryCount] = TIndexDescriptor{};
+    --header_.SecondaryCount;
+    MarkHeaderChanged();
+}
+
+void TIndexFile::SetRootPage(int index, std::int32_t offset) {
+    header_.Descriptors[index].RootPage = offset;
+    MarkHeaderChanged();
+}
+
+void TIndexFile::SetIndexRecordCount(std::int32_t count) {
+    header_.RecordCount = count;
+    MarkHeaderChanged();
+}
+
+void TIndexFile::SetNoPrimaryIndex(bool noPrimary) {
+    header_.NoPrimary = noPrimary;
+    MarkHeaderChanged();
+}
+
+bool TIndexFile::IsPageOffset(std::int32_t offset) const {
+    return offset >= kIndexBlockSize && offset % kIndexBlockSize == 0 &&
+           offset <= header_.NextPageOffset - kIndexBlockSize;
+}
+
+std::int32_t TIndexFile::PageCount() const {
+    return std::max(header_.NextPageOffset / kIndexBlockSize - 1, 0);
+}
+
+void TIndexFile::RequireUsableIndex(int index) const {
+    if (index < 0 || index >= kDescriptorSlots)
+        RaiseIndexCorrupt();
+    const TIndexDescriptor& d = header_.Descriptors[index];
+    if (d.KeyLength == 0 || d.KeyLength > kMaxStoredKeyLength ||
+        d.Compression > static_cast<std::uint8_t>(TKeyCompression::Both)) {
+        RaiseIndexCorrupt();
+    }
+}
+
+std::unique_ptr<TPage> TIndexFile::ObtainPageObject(int index) {
+    if (auto page = cache_.TakeObject(index))
+        return page;
+    if (holdingChanges_) {
+        cache_.GrowCapacity(index);
+    } else {
+        FlushPages();
+    }
+    if (auto page = cache_.TakeObject(index))
+        return page;
+    RaiseIndexCorrupt();
+}
+
+TPageRef TIndexFile::Install(std::unique_ptr<TPage> page) {
+    TPage* installed = cache_.Insert(std::move(page));
+    installed->Pin();
+    return TPageRef(installed);
+}
+
+TPageRef TIndexFile::LoadPage(int index, std::int32_t offset) {
+    if (offset == header_.NextPageOffset)
+        return AppendPage(index);
+    return LoadStoredPage(index, offset);
+}
+
+TPageRef TIndexFile::LoadStoredPage(int index, std::int32_t offset) {
+    RequireUsableIndex(index);
+    if (!IsPageOffset(offset))
+        RaiseIndexCorrupt();
+    if (TPage* cached = cache_.Find(index, offset)) {
+        cached->Pin();
+        return TPageRef(cached);
+    }
+    if (cache_.HeldByOtherIndex(index, offset))
+        RaiseIndexCorrupt();
+    std::array<std::uint8_t, kIndexBlockSize> image{};
+    if (ReadAt(offset, image.data(), kIndexBlockSize, true) != kIndexBlockSize) {
+        RaiseIndexCorrupt();
+    }
+    auto page = ObtainPageObject(index);
+    page->SetUp(index, header_.Descriptors[index], offset);
+    if (!page->DecodePage(image)) {
+        cache_.Recycle(std::move(page));
+        RaiseIndexCorrupt();
+    }
+    return Install(std::move(page));
+}
+
+TPageRef TIndexFile::AppendPage(int index) {
+    RequireUsableIndex(index);
+    if (header_.NextPageOffset > kMaxNextPageOffset)
+        Raise(kTableFull);
+    auto page = ObtainPageObject(index);
+    page->SetUp(index, header_.Descriptors[index], header_.NextPageOffset);
+    page->MarkChanged();
+    header_.NextPageOffset += kIndexBlockSize;
+    MarkHeaderChanged();
+    return Install(std::move(page));
+}
+
+TPageRef TIndexFile::LoadRoot(int index) {
+    const std::int32_t root = RootPage(index);
+    if (root == 0)
+        return TPageRef();
+    TPageRef page = LoadStoredPage(index, root);
+    page->SetCurrentPosition(1);
+    return page;
+}
+
+std::int32_t TIndexFile::FreePageLink(int index, std::int32_t offset) {
+    if (!IsPageOffset(offset))
+        RaiseIndexCorrupt();
+    if (TPage* cached = cache_.Find(index, offset))
+        return cached->Next();
+    if (cache_.HeldByOtherIndex(index, offset))
+        RaiseIndexCorrupt();
+    std::array<std::uint8_t, kPageHeaderSize> bytes{};
+    if (ReadAt(offset, bytes.data(), kPageHeaderSize, true) != kPageHeaderSize) {
+        RaiseIndexCorrupt();
+    }
+    return TPageHeader::DecodeFrom(bytes).Next;
+}
+
+TPageRef TIndexFile::AllocatePage(int index) {
+    RequireUsableIndex(index);
+    TIndexDescriptor& descriptor = header_.Descriptors[index];
+    const std::int32_t head = descriptor.FreePage;
+    if (head == 0)
+        return AppendPage(index);
+    const std::int32_t next = FreePageLink(index, head);
+    if (next == head || (next != 0 && !IsPageOffset(next)))
+        RaiseIndexCorrupt();
+    TPage* page = cache_.Find(index, head);
+    if (page != nullptr) {
+        if (page->PinCount() > 0)
+            RaiseIndexCorrupt();
+        page->SetUp(index, descriptor, head);
+    } else {
+        auto fresh = ObtainPageObject(index);
+        fresh->SetUp(index, descriptor, head);
+        page = cache_.Insert(std::move(fresh));
+    }
+    page->Pin();
+    page->MarkChanged();
+    descriptor.FreePage = next;
+    MarkHeaderChanged();
+    return TPageRef(page);
+}
+
+void TIndexFile::FreePage(TPage& page) {
+    TIndexDescriptor& descriptor = header_.Descriptors[page.IndexNumber()];
+    page.RemoveAllEntries();
+    page.SetPrevious(0);
+    page.SetNext(descriptor.FreePage);
+    page.SetFreed(true);
+    descriptor.FreePage = page.Offset();
+    MarkHeaderChanged();
+}
+
+void TIndexFile::FlushPages() {
+    std::vector<int> indexes;
+    for (int i = 0; i <= header_.SecondaryCount && i < kDescriptorSlots; ++i)
+        indexes.push_back(i);
+    if (header_.SecondaryCount < kRecordStateIndex)
+        indexes.push_back(kRecordStateIndex);
+    const std::vector<TPage*> pages = cache_.ChangedPages(indexes);
+    if (pages.empty())
+        return;
+    std::vector<std::uint8_t> images(pages.size() * kIndexBlockSize);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const auto image = std::span<std::uint8_t, kIndexBlockSize>(
+            images.data() + i * kIndexBlockSize, kIndexBlockSize);
+        if (!pages[i]->EncodePage(image))
+            RaiseIndexCorrupt();
+    }
+    std::size_t runStart = 0;
+    for (std::size_t i = 1; i <= pages.size(); ++i) {
+        const bool runEnds =
+            i == pages.size() || pages[i]->Offset() != pages[i - 1]->Offset() + kIndexBlockSize;
+        if (!runEnds)
+            continue;
+        WriteAt(pages[runStart]->Offset(), images.data() + runStart * kIndexBlockSize,
+                static_cast<std::int32_t>((i - runStart) * kIndexBlockSize));
+        runStart = i;
+    }
+    for (TPage* page : pages)
+        page->MarkUnchanged();
+}
+
+void TIndexFile::EmptyIndexFile() {
+    cache_.DropAll();
+    SeekTo(kIndexBlockSize, SeekOrigin::Begin);
+    WriteBytes(nullptr, 0);
+    header_.NextPageOffset = kIndexBlockSize;
+    header_.RecordCount = 0;
+    for (int i = 0; i <= header_.SecondaryCount && i < kDescriptorSlots; ++i) {
+        header_.Descriptors[i].RootPage = 0;
+        header_.Descriptors[i].FreePage = 0;
+    }
+    header_.Descriptors[kRecordStateIndex].RootPage = 0;
+    header_.Descriptors[kRecordStateIndex].FreePage = 0;
+    MarkHeaderChanged();
+}
+
+}  // namespace qm::engine

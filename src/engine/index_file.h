@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/engine_error_codes.h"
+#include "engine/file_handler.h"
+#include "engine/index_header.h"
+#include "engine/page.h"
+#include "engine/page_cache.h"
+
+namespace qm::engine {
+
+// The index file of a table: the header block with the index descriptors,
+// and the pages of every index's B-tree behind it, cached per index.
+// Pages reach the file only when flushed.
+class TIndexFile : public TFileHandler {
+public:
+    explicit TIndexFile(TFileList& list = TFileList::Instance()) : TFileHandler(list) {}
+
+    // Creates the named file empty, with a fresh header not yet written.
+    void CreateIndexFile();
+    // Opens the named file and reads its header; closes it again on failure.
+    void OpenIndexFile();
+    // Drops the cached pages without writing them and closes the file.
+    void CloseIndexFile();
+
+    void CreateIndexHeader();
+    // Raises 8961 for a short header or more than 32 secondary indexes.
+    void ReadIndexHeader();
+    // Re-reads the header; true (and the new header kept) when another
+    // opener wrote it since.
+    bool IndexHeaderChanged();
+    void WriteIndexHeader(bool force);
+    bool HeaderChanged() const { return headerChanged_; }
+    const TIndexHeader& Header() const { return header_; }
+
+    // Stores a completed descriptor: 9993 when a primary index exists, 9487
+    // for more than 16 fields. A descriptor without fields marks the table
+    // as having no primary index.
+    void DefinePrimaryIndex(const TIndexDescriptor& descriptor);
+    // Appends a completed descriptor as the next secondary index: 9487 when
+    // 30 exist or for more than 16 fields, 10010 for an empty name, 10022
+    // for a name that cannot start an index name, 10027 for a name in use.
+    void AddSecondaryIndex(const TIndexDescriptor& descriptor);
+    // Removes secondary index `number`, moving the later ones down. Its
+    // pages are left unused in the file.
+    void RemoveSecondaryIndex(int number);
+
+    int SecondaryIndexCount() const { return header_.SecondaryCount; }
+    const TIndexDescriptor& Descriptor(int index) const { return header_.Descriptors[index]; }
+    std::int32_t RootPage(int index) const { return header_.Descriptors[index].RootPage; }
+    void SetRootPage(int index, std::int32_t offset);
+
+    std::int32_t IndexRecordCount() const { return header_.RecordCount; }
+    void SetIndexRecordCount(std::int32_t count);
+    void AddIndexRecord() { SetIndexRecordCount(header_.RecordCount + 1); }
+    void SubtractIndexRecord() { SetIndexRecordCount(header_.RecordCount - 1); }
+    bool NoPrimaryIndex() const { return header_.NoPrimary; }
+    void SetNoPrimaryIndex(bool noPrimary);
+
+    // The page of the index at `offset`, pinned; the next page offset
+    // appends a new empty page. Raises 8965 for any other offset that is
+    // not a page of the file and for a page that does not decode.
+    TPageRef LoadPage(int index, std::int32_t offset);
+    // As LoadPage, for offsets read from pages and descriptors: only pages
+    // already in the file.
+    TPageRef LoadStoredPage(int index, std::int32_t offset);
+    void ReleasePage(TPage& page) { page.Unpin(); }
+    // The root with its position at 1; empty when the index has no root.
+    TPageRef LoadRoot(int index);
+    // A pinned empty page for the index, from its free-page chain when
+    // that is not empty, else appended.
+    TPageRef AllocatePage(int index);
+    // Puts a page on its index's free-page chain.
+    void FreePage(TPage& page);
+    // The chain link of a free page of the index, from the cache or from
+    // the page header in the file.
+    std::int32_t FreePageLink(int index, std::int32_t offset);
+
+    // Writes every changed page that is not in use, adjacent pages in one
+    // write.
+    void FlushPages();
+    void DropPageCache() { cache_.DropAll(); }
+    void TrimPageCache() { cache_.Trim(); }
+    const TPageCache& PageCache() const { return cache_; }
+
+    // Back to a header alone: every index empty, no records.
+    void EmptyIndexFile();
+
+    // While the table holds its lock, changed pages stay cached and the
+    // cache grows instead of flushing.
+    void SetHoldingChanges(bool holding) { holdingChanges_ = holding; }
+
+    // Whether `offset` names a page that exists in the file's used range.
+    bool IsPageOffset(std::int32_t offset) const;
+    // Pages in use behind the header.
+    std::int32_t PageCount() const;
+
+    [[noreturn]] void RaiseIndexCorrupt() const { Raise(kIndexCorrupt); }
+
+private:
+    void MarkHeaderChanged() { headerChanged_ = true; }
+    void RequireUsableIndex(int index) const;
+    TPageRef AppendPage(int index);
+    std::unique_ptr<TPage> ObtainPageObject(int index);
+    TPageRef Install(std::unique_ptr<TPage> page);
+    [[noreturn]] void RaiseNamingIndex(int code, std::string_view indexName) const;
+
+    TIndexHeader header_ = TIndexHeader::Fresh();
+    bool headerChanged_ = false;
+    bool holdingChanges_ = false;
+    TPageCache cache_;
+};
+
+}  // namespace qm::engine

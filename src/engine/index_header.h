@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "engine/index_descriptor.h"
+
+namespace qm::engine {
+
+inline constexpr std::int32_t kIndexBlockSize = 4096;
+inline constexpr std::uint8_t kIndexFormatVersion = 4;
+inline constexpr int kDescriptorSlots = 33;
+inline constexpr int kPrimaryIndex = 0;
+inline constexpr int kMaxSecondaryIndexes = 30;
+inline constexpr int kRecordStateIndex = 31;
+// A header may claim up to this many secondary indexes and still be opened;
+// the full header check refuses what lies beyond the usable ones.
+inline constexpr int kMaxOpenableSecondaryCount = 32;
+inline constexpr char kRecordStateIndexName[] = "Sys Deleted";
+inline constexpr std::uint16_t kRecordStateKeyLength = 5;
+
+// Block 0 of an index file.
+struct TIndexHeader {
+    std::int32_t ChangeCounter = 0;
+    std::uint8_t Version = kIndexFormatVersion;
+    std::int32_t NextPageOffset = kIndexBlockSize;
+    std::uint8_t SecondaryCount = 0;
+    std::array<TIndexDescriptor, kDescriptorSlots> Descriptors{};
+    std::int32_t RecordCount = 0;
+    bool NoPrimary = false;
+
+    // The header of a new, empty index file: only the record-state index.
+    static TIndexHeader Fresh();
+
+    // `changed` is stored as the header-changed byte, which readers ignore.
+    void EncodeTo(std::span<std::uint8_t, kIndexBlockSize> out, bool changed) const;
+    static TIndexHeader DecodeFrom(std::span<const std::uint8_t, kIndexBlockSize> in);
+
+    friend bool operator==(const TIndexHeader&, const TIndexHeader&) = default;
+};
+
+}  // namespace qm::engine

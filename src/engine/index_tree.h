@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/index_file.h"
+#include "engine/page.h"
+
+namespace qm::engine {
+
+// Deepest tree a descent follows; a real tree of 4096-byte pages stays far
+// below it, so a deeper one is a damaged file.
+inline constexpr int kMaxTreeDepth = 24;
+
+// The order of an index's keys in a table of the built-in byte ordering.
+TKeyOrder KeyOrderFor(const TIndexDescriptor& descriptor);
+
+enum class TKeySearch { Exact, InsertionPoint, LowerBound, UpperBound };
+
+// Where a search ended: a pinned leaf and a position in it, with the
+// position's ordinal in the whole index.
+struct TKeyPosition {
+    TPageRef Leaf;
+    int Position = 0;
+    std::int64_t Ordinal = 0;
+    bool Matched = false;
+};
+
+// The B-tree of one index of an index file. Branch entries carry the
+// number of keys below them, kept exact by every insert and delete so that
+// ordinals come out of a single descent.
+class TIndexTree {
+public:
+    TIndexTree(TIndexFile& file, int indexNumber, TKeyOrder order);
+
+    void InsertKey(const std::uint8_t* key, std::int32_t recordNumber);
+    // Raises 8965 when the key is not in the index.
+    void DeleteKey(const std::uint8_t* key);
+    // Descends with one of the page searches; no leaf when the index is empty.
+    TKeyPosition FindKey(const std::uint8_t* key, TKeySearch search);
+
+private:
+    // The pages of one descent, root first, all pinned until it is done.
+    using TPath = std::vector<TPageRef>;
+
+    TPageRef LoadRootPage();
+    TPageRef LoadChild(const TPath& path, int position);
+    void RequireEntries(const TPage& page) const;
+    int SearchPage(const TPage& page, const std::uint8_t* key, TKeySearch search,
+                   bool& matched) const;
+
+    void PropagateFirstKey(TPath& path, std::size_t level);
+    void Split(TPath& path, std::size_t level);
+    void BalanceCompressedSplit(TPage& left, TPage& right);
+    void RemoveEntry(TPath& path, std::size_t level, int position);
+    void HandleUnderflow(TPath& path, std::size_t level);
+    void CollapseRoot(TPage& root);
+    void MergeOrShareWithLeft(TPath& path, std::size_t level, TPage& left);
+    void MergeOrShareWithRight(TPath& path, std::size_t level, TPage& right);
+    void UnlinkCompressedLeaf(TPath& path, std::size_t level);
+    // The parent's current entry must refer to the page at `level`.
+    TPage& ParentOf(TPath& path, std::size_t level);
+    void SetEntry(TPage& page, int position, const TPage& child, bool withKey);
+
+    TIndexFile& file_;
+    int index_;
+    TKeyOrder order_;
+};
+
+}  // namespace qm::engine
