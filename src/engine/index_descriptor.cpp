@@ -1,15 +1,19 @@
 #include "engine/index_descriptor.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 
+#include "engine/ansi_case.h"
 #include "engine/byte_order.h"
+#include "engine/engine_error.h"
+#include "engine/engine_error_codes.h"
+#include "engine/index_key.h"
+#include "engine/prefixed_text.h"
 
 namespace qm::engine {
 namespace {
 
 constexpr std::size_t kNameAt = 0;
+constexpr std::size_t kNameWidth = kMaxIndexNameLength + 1;
 constexpr std::size_t kKeyLengthAt = 31;
 constexpr std::size_t kDescendingAt = 33;
 constexpr std::size_t kCaseInsensitiveAt = 34;
@@ -25,9 +29,7 @@ constexpr std::size_t kFreePageAt = 90;
 
 void TIndexDescriptor::EncodeTo(std::span<std::uint8_t, kIndexDescriptorSize> out) const {
     std::fill(out.begin(), out.end(), std::uint8_t{0});
-    const std::size_t nameLength = std::min(Name.size(), kMaxIndexNameLength);
-    out[kNameAt] = static_cast<std::uint8_t>(nameLength);
-    std::memcpy(&out[kNameAt + 1], Name.data(), nameLength);
+    StorePrefixedText(&out[kNameAt], kNameWidth, Name);
     PutLittleEndian(&out[kKeyLengthAt], KeyLength);
     out[kDescendingAt] = Descending ? 1 : 0;
     out[kCaseInsensitiveAt] = CaseInsensitive ? 1 : 0;
@@ -45,8 +47,7 @@ void TIndexDescriptor::EncodeTo(std::span<std::uint8_t, kIndexDescriptorSize> ou
 TIndexDescriptor TIndexDescriptor::DecodeFrom(
     std::span<const std::uint8_t, kIndexDescriptorSize> in) {
     TIndexDescriptor d;
-    const std::size_t nameLength = std::min<std::size_t>(in[kNameAt], kMaxIndexNameLength);
-    d.Name.assign(reinterpret_cast<const char*>(&in[kNameAt + 1]), nameLength);
+    d.Name = LoadPrefixedText(&in[kNameAt], kNameWidth).value_or(std::string());
     d.KeyLength = GetLittleEndian<std::uint16_t>(&in[kKeyLengthAt]);
     d.Descending = in[kDescendingAt] != 0;
     d.CaseInsensitive = in[kCaseInsensitiveAt] != 0;
@@ -62,6 +63,67 @@ TIndexDescriptor TIndexDescriptor::DecodeFrom(
     return d;
 }
 
+const FieldDescriptor* FieldNumbered(std::span<const FieldDescriptor> fields, std::int16_t number) {
+    for (const FieldDescriptor& field : fields) {
+        if (field.FieldNumber == number)
+            return &field;
+    }
+    return nullptr;
+}
+
+void CheckSecondaryIndexName(std::string_view name, std::span<const std::string> earlierNames,
+                             std::string_view tableName) {
+    name = TrimmedIndexName(name);
+    if (name.empty())
+        RaiseRecorded(kMissingIndexName, tableName, "", "", "");
+    if (!ValidIndexNameStart(name))
+        RaiseRecorded(kInvalidIndexName, tableName, "", "", name);
+    for (const std::string& earlier : earlierNames) {
+        if (SameIndexName(earlier, name))
+            RaiseRecorded(kIndexExists, tableName, "", "", name);
+    }
+}
+
+TIndexDescriptor CompleteIndexDescriptor(const TIndexDefinition& definition, bool primary,
+                                         std::span<const FieldDescriptor> fields,
+                                         std::span<const std::string> earlierNames,
+                                         std::string_view tableName) {
+    TIndexDescriptor d;
+    if (primary && definition.FieldNumbers.empty())
+        return d;
+    if (!primary)
+        CheckSecondaryIndexName(definition.Name, earlierNames, tableName);
+    const std::string reportedName =
+        primary ? "Primary" : std::string(TrimmedIndexName(definition.Name));
+    if (definition.FieldNumbers.size() > static_cast<std::size_t>(kMaxKeyFields)) {
+        RaiseRecorded(kIndexLimits, tableName, "", "", "");
+    }
+    std::vector<FieldDescriptor> keyFields;
+    for (const std::int16_t number : definition.FieldNumbers) {
+        const FieldDescriptor* field = FieldNumbered(fields, number);
+        if (field == nullptr) {
+            RaiseRecorded(kInvalidIndexField, tableName, std::to_string(number), "", reportedName);
+        }
+        keyFields.push_back(*field);
+    }
+    const bool unique = primary || definition.Unique;
+    d.KeyLength =
+        static_cast<std::uint16_t>(CheckedKeyLength(keyFields, unique, reportedName, tableName));
+    if (!primary)
+        d.Name = std::string(TrimmedIndexName(definition.Name).substr(0, kMaxIndexNameLength));
+    d.Descending = definition.Descending;
+    d.CaseInsensitive = definition.CaseInsensitive;
+    d.Unique = unique;
+    d.Compression = definition.Compression;
+    d.FieldCount = static_cast<std::uint8_t>(keyFields.size());
+    for (std::size_t i = 0; i < keyFields.size(); ++i) {
+        d.FieldDescending[i] = definition.Descending;
+        d.FieldNumbers[i] = definition.FieldNumbers[i];
+    }
+    d.FieldDescending.fill(definition.Descending);
+    return d;
+}
+
 std::string_view TrimmedIndexName(std::string_view name) {
     const auto first = name.find_first_not_of(' ');
     if (first == std::string_view::npos)
@@ -73,8 +135,7 @@ bool SameIndexName(std::string_view a, std::string_view b) {
     a = TrimmedIndexName(a);
     b = TrimmedIndexName(b);
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper(static_cast<unsigned char>(x)) ==
-               std::toupper(static_cast<unsigned char>(y));
+        return UpperAnsi(static_cast<std::uint8_t>(x)) == UpperAnsi(static_cast<std::uint8_t>(y));
     });
 }
 

@@ -5,6 +5,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/field_descriptor.h"
 
 namespace qm::engine {
 
@@ -30,14 +33,44 @@ struct TIndexDescriptor {
     std::int32_t FreePage = 0;
 
     void EncodeTo(std::span<std::uint8_t, kIndexDescriptorSize> out) const;
-    // Never fails: a name length byte above 30 is cut to the field's width,
-    // and the header checks judge the rest.
+    // Never fails: a name whose length byte overruns its field reads as
+    // empty, and the header checks judge the rest.
     static TIndexDescriptor DecodeFrom(std::span<const std::uint8_t, kIndexDescriptorSize> in);
 
     friend bool operator==(const TIndexDescriptor&, const TIndexDescriptor&) = default;
 };
 
-// Index names are compared trimmed and ignoring case; a secondary index name
+// An index as a new table's definition names it.
+struct TIndexDefinition {
+    std::string Name;
+    std::vector<std::int16_t> FieldNumbers;
+    bool Descending = false;
+    bool CaseInsensitive = false;
+    bool Unique = false;
+    std::uint8_t Compression = 0;
+};
+
+// Checks a definition against the new table's fields and turns it into the
+// descriptor to store. The primary index loses its name and is unique; a
+// secondary name must be usable and new among `earlierNames` (10010,
+// 10022, 10027); more than 16 fields raise 9487; every field must exist
+// (10023) and not be a blob (12292), and the key must have a size (10026).
+// A primary definition without fields gives an all-zero descriptor.
+TIndexDescriptor CompleteIndexDescriptor(const TIndexDefinition& definition, bool primary,
+                                         std::span<const FieldDescriptor> fields,
+                                         std::span<const std::string> earlierNames,
+                                         std::string_view tableName);
+
+// The field of `fields` with this field number; nullptr when none has it.
+const FieldDescriptor* FieldNumbered(std::span<const FieldDescriptor> fields, std::int16_t number);
+
+// Raises 10010, 10022 or 10027 when `name` cannot name another secondary
+// index beside `earlierNames`.
+void CheckSecondaryIndexName(std::string_view name, std::span<const std::string> earlierNames,
+                             std::string_view tableName);
+
+// Index names are compared trimmed and ignoring case (in the 8-bit code page
+// the engine uses); a secondary index name
 // starts with a letter, an underscore or a character 129 to 254.
 std::string_view TrimmedIndexName(std::string_view name);
 bool SameIndexName(std::string_view a, std::string_view b);

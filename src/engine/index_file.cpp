@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "engine/engine_error.h"
+#include "engine/index_key.h"
 
 namespace qm::engine {
 namespace {
 
 // Appending stops here so that offsets stay far from the 32-bit limit.
 constexpr std::int32_t kMaxNextPageOffset = 2'000'000'000;
-// Key images are at most 524 bytes of fields plus a 4-byte tail.
-constexpr std::size_t kMaxStoredKeyLength = 528;
 
 }  // namespace
 
@@ -78,10 +77,12 @@ void TIndexFile::WriteIndexHeader(bool force) {
     headerChanged_ = false;
 }
 
-void TIndexFile::RaiseNamingIndex(int code, std::string_view indexName) const {
-    RaiseRecorded(static_cast<std::uint16_t>(code), FileName(), "", "", indexName);
+void TIndexFile::VerifyIndexHeader(std::span<const FieldDescriptor> fields) const {
+    if (header_.Version != kIndexFormatVersion)
+        Raise(kWrongVersion);
+    if (!IndexHeaderFits(header_, fields))
+        Raise(kHeaderCorrupt);
 }
-
 void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& descriptor) {
     if (header_.Descriptors[kPrimaryIndex].KeyLength != 0)
         Raise(kPrimaryExists);
@@ -105,16 +106,12 @@ void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& descriptor) {
 void TIndexFile::AddSecondaryIndex(const TIndexDescriptor& descriptor) {
     if (header_.SecondaryCount >= kMaxSecondaryIndexes)
         Raise(kIndexLimits);
-    const std::string_view name = TrimmedIndexName(descriptor.Name);
-    if (name.empty())
-        Raise(kMissingIndexName);
-    if (!ValidIndexNameStart(name))
-        RaiseNamingIndex(kInvalidIndexName, name);
+    std::vector<std::string> earlierNames;
     for (int i = 1; i <= header_.SecondaryCount; ++i) {
-        if (SameIndexName(header_.Descriptors[i].Name, name)) {
-            RaiseNamingIndex(kIndexExists, name);
-        }
+        earlierNames.push_back(header_.Descriptors[i].Name);
     }
+    const std::string_view name = TrimmedIndexName(descriptor.Name);
+    CheckSecondaryIndexName(name, earlierNames, FileName());
     if (descriptor.FieldCount > kMaxKeyFields)
         Raise(kIndexLimits);
     TIndexDescriptor secondary = descriptor;
@@ -169,7 +166,7 @@ void TIndexFile::RequireUsableIndex(int index) const {
     if (index < 0 || index >= kDescriptorSlots)
         RaiseIndexCorrupt();
     const TIndexDescriptor& d = header_.Descriptors[index];
-    if (d.KeyLength == 0 || d.KeyLength > kMaxStoredKeyLength ||
+    if (d.KeyLength == 0 || d.KeyLength > kMaxKeyLength ||
         d.Compression > static_cast<std::uint8_t>(TKeyCompression::Both)) {
         RaiseIndexCorrupt();
     }

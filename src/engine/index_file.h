@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "engine/engine_error_codes.h"
@@ -34,6 +35,10 @@ public:
     void WriteIndexHeader(bool force);
     bool HeaderChanged() const { return headerChanged_; }
     const TIndexHeader& Header() const { return header_; }
+
+    // The first open's check of the header against the table's fields:
+    // 12035 for another format version, 8961 for any other fault.
+    void VerifyIndexHeader(std::span<const FieldDescriptor> fields) const;
 
     // Stores a completed descriptor: 9993 when a primary index exists, 9487
     // for more than 16 fields. A descriptor without fields marks the table
@@ -105,8 +110,6 @@ private:
     TPageRef AppendPage(int index);
     std::unique_ptr<TPage> ObtainPageObject(int index);
     TPageRef Install(std::unique_ptr<TPage> page);
-    [[noreturn]] void RaiseNamingIndex(int code, std::string_view indexName) const;
-
     TIndexHeader header_ = TIndexHeader::Fresh();
     bool headerChanged_ = false;
     bool holdingChanges_ = false;

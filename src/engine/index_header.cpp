@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/byte_order.h"
+#include "engine/index_key.h"
 
 namespace qm::engine {
 namespace {
@@ -26,7 +27,7 @@ TIndexHeader TIndexHeader::Fresh() {
     TIndexHeader header;
     TIndexDescriptor& recordState = header.Descriptors[kRecordStateIndex];
     recordState.Name = kRecordStateIndexName;
-    recordState.KeyLength = kRecordStateKeyLength;
+    recordState.KeyLength = static_cast<std::uint16_t>(kRecordStateKeyLength);
     return header;
 }
 
@@ -57,6 +58,65 @@ TIndexHeader TIndexHeader::DecodeFrom(std::span<const std::uint8_t, kIndexBlockS
     header.RecordCount = GetLittleEndian<std::int32_t>(&in[kRecordCountAt]);
     header.NoPrimary = in[kNoPrimaryAt] != 0;
     return header;
+}
+
+namespace {
+
+bool NameFits(const TIndexHeader& header, int index) {
+    const std::string& name = header.Descriptors[index].Name;
+    if (index == kPrimaryIndex)
+        return name.empty();
+    if (!ValidIndexNameStart(TrimmedIndexName(name)))
+        return false;
+    for (int other = 1; other <= header.SecondaryCount; ++other) {
+        if (other != index && SameIndexName(header.Descriptors[other].Name, name))
+            return false;
+    }
+    return true;
+}
+
+bool KeyFieldsFit(const TIndexHeader& header, int index, std::span<const FieldDescriptor> fields) {
+    const TIndexDescriptor& d = header.Descriptors[index];
+    const bool withoutPrimary = index == kPrimaryIndex && header.NoPrimary;
+    std::size_t parts = 0;
+    for (const std::int16_t number : d.FieldNumbers) {
+        if (number == 0)
+            break;
+        const FieldDescriptor* field = FieldNumbered(fields, number);
+        if (field == nullptr && withoutPrimary)
+            break;
+        if (field == nullptr || field->Type == kFieldBlob)
+            return false;
+        parts += KeyPartLength(*field);
+    }
+    return parts <= kMaxKeyPartsLength && (parts != 0 || withoutPrimary);
+}
+
+bool PageFieldFits(const TIndexHeader& header, std::int32_t offset) {
+    if (offset == 0)
+        return true;
+    if (header.NextPageOffset == kIndexBlockSize)
+        return false;
+    return offset >= kIndexBlockSize && offset <= header.NextPageOffset - kIndexBlockSize;
+}
+
+}  // namespace
+
+bool IndexHeaderFits(const TIndexHeader& header, std::span<const FieldDescriptor> fields) {
+    for (int index = 0; index <= header.SecondaryCount && index < kDescriptorSlots; ++index) {
+        const TIndexDescriptor& d = header.Descriptors[index];
+        if (!NameFits(header, index))
+            return false;
+        if (index == kPrimaryIndex && !header.NoPrimary && !d.Unique)
+            return false;
+        if (d.FieldCount > kMaxKeyFields)
+            return false;
+        if (!KeyFieldsFit(header, index, fields))
+            return false;
+        if (!PageFieldFits(header, d.RootPage) || !PageFieldFits(header, d.FreePage))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace qm::engine

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/field_descriptor.h"
 #include "engine/index_descriptor.h"
-
 namespace qm::engine {
 
 inline constexpr std::int32_t kIndexBlockSize = 4096;
@@ -18,7 +18,6 @@ inline constexpr int kRecordStateIndex = 31;
 // the full header check refuses what lies beyond the usable ones.
 inline constexpr int kMaxOpenableSecondaryCount = 32;
 inline constexpr char kRecordStateIndexName[] = "Sys Deleted";
-inline constexpr std::uint16_t kRecordStateKeyLength = 5;
 
 // Block 0 of an index file.
 struct TIndexHeader {
@@ -39,5 +38,9 @@ struct TIndexHeader {
 
     friend bool operator==(const TIndexHeader&, const TIndexHeader&) = default;
 };
+
+// Whether the descriptors in use agree with the table's fields and the page
+// fields with the file's extent; the format version is not looked at.
+bool IndexHeaderFits(const TIndexHeader& header, std::span<const FieldDescriptor> fields);
 
 }  // namespace qm::engine

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/index_key.h"
+
 namespace qm::engine {
 namespace {
 
@@ -15,10 +17,9 @@ std::int32_t TotalOf(const TPage& page) {
 
 TKeyOrder KeyOrderFor(const TIndexDescriptor& descriptor) {
     const std::size_t length = descriptor.KeyLength;
-    const int sign = descriptor.Descending ? -1 : 1;
-    return [length, sign](const std::uint8_t* a, const std::uint8_t* b) {
-        const int c = std::memcmp(a, b, length);
-        return sign * ((c > 0) - (c < 0));
+    const bool descending = descriptor.Descending;
+    return [length, descending](const std::uint8_t* a, const std::uint8_t* b) {
+        return CompareKeys({a, length}, {b, length}, length, descending);
     };
 }
 

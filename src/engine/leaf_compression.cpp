@@ -9,6 +9,8 @@ namespace qm::engine {
 namespace {
 
 constexpr std::size_t kReferenceSize = 4;
+// One u16 count, or the two u8 counts of the both-ends mode.
+constexpr std::size_t kCountFieldSize = 2;
 // The both-ends mode keeps its two counts in single bytes.
 constexpr std::size_t kByteCountLimit = 255;
 // The both-ends mode only drops trailing zeros when this much is left after
@@ -34,10 +36,6 @@ std::size_t TrailingZeros(const std::uint8_t* key, std::size_t from, std::size_t
     while (to > from + n && key[to - n - 1] == 0)
         ++n;
     return n;
-}
-
-std::size_t CountFieldSize(TKeyCompression mode) {
-    return mode == TKeyCompression::Both ? 1 : 2;
 }
 
 TEntryShape ShapeOf(const TLeafFormat& f, const std::uint8_t* previous, const std::uint8_t* key) {
@@ -73,7 +71,7 @@ std::size_t StoredKeyBytes(const TLeafFormat& f, const TEntryShape& shape) {
 
 std::size_t CompressedEntrySize(const TLeafFormat& format, const std::uint8_t* previous,
                                 const std::uint8_t* key) {
-    return CountFieldSize(format.Mode) + StoredKeyBytes(format, ShapeOf(format, previous, key)) +
+    return kCountFieldSize + StoredKeyBytes(format, ShapeOf(format, previous, key)) +
            kReferenceSize;
 }
 
@@ -113,7 +111,7 @@ bool EncodeCompressedEntries(const TLeafFormat& format, const std::uint8_t* keys
                 p[1] = static_cast<std::uint8_t>(shape.Trailing);
                 break;
         }
-        p += CountFieldSize(format.Mode);
+        p += kCountFieldSize;
         if (shape.Trailing == 0) {
             std::memcpy(p, key + shape.Leading, k - shape.Leading);
             p += k - shape.Leading;
@@ -134,10 +132,9 @@ bool DecodeCompressedEntries(const TLeafFormat& format, std::span<const std::uin
                              std::uint8_t* keys, std::int32_t* references) {
     const std::size_t k = format.KeyLength;
     const std::size_t tail = format.TailLength();
-    const std::size_t countSize = CountFieldSize(format.Mode);
-    std::size_t at = 0;
+        std::size_t at = 0;
     for (int i = 0; i < count; ++i) {
-        if (in.size() - at < countSize)
+        if (in.size() - at < kCountFieldSize)
             return false;
         const std::uint8_t* p = in.data() + at;
         TEntryShape shape;
@@ -160,9 +157,9 @@ bool DecodeCompressedEntries(const TLeafFormat& format, std::span<const std::uin
         if (shape.Trailing > 0 && shape.Leading + shape.Trailing + tail > k)
             return false;
         const std::size_t stored = StoredKeyBytes(format, shape);
-        if (in.size() - at - countSize < stored + kReferenceSize)
+        if (in.size() - at - kCountFieldSize < stored + kReferenceSize)
             return false;
-        p += countSize;
+        p += kCountFieldSize;
         std::uint8_t* key = keys + i * k;
         if (shape.Leading > 0)
             std::memcpy(key, key - k, shape.Leading);
@@ -175,7 +172,7 @@ bool DecodeCompressedEntries(const TLeafFormat& format, std::span<const std::uin
             std::memcpy(key + k - tail, p + middle, tail);
         }
         references[i] = GetLittleEndian<std::int32_t>(p + stored);
-        at += countSize + stored + kReferenceSize;
+        at += kCountFieldSize + stored + kReferenceSize;
     }
     return at == in.size();
 }
