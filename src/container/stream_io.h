@@ -8,27 +8,37 @@
 
 namespace qm::container {
 
-// Little-endian integers on a memory stream, the byte order of every stored
-// structure.
+// Little-endian integers, the byte order of every stored structure. The
+// pointer forms do no bounds checks: callers pass a buffer of sizeof(T).
 template <std::integral T>
-T ReadLittleEndian(TMemoryStream& stream) {
-    std::array<std::uint8_t, sizeof(T)> bytes{};
-    stream.ReadBuffer(bytes.data(), bytes.size());
+T LoadLittleEndian(const std::uint8_t* bytes) {
     std::make_unsigned_t<T> value = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;) {
+    for (std::size_t i = sizeof(T); i-- > 0;) {
         value = static_cast<std::make_unsigned_t<T>>((value << 8) | bytes[i]);
     }
     return static_cast<T>(value);
 }
 
 template <std::integral T>
-void WriteLittleEndian(TMemoryStream& stream, T value) {
+void StoreLittleEndian(T value, std::uint8_t* bytes) {
     auto bits = static_cast<std::make_unsigned_t<T>>(value);
-    std::array<std::uint8_t, sizeof(T)> bytes{};
-    for (auto& byte : bytes) {
-        byte = static_cast<std::uint8_t>(bits & 0xFF);
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(bits & 0xFF);
         bits = static_cast<std::make_unsigned_t<T>>(bits >> 8);
     }
+}
+
+template <std::integral T>
+T ReadLittleEndian(TMemoryStream& stream) {
+    std::array<std::uint8_t, sizeof(T)> bytes{};
+    stream.ReadBuffer(bytes.data(), bytes.size());
+    return LoadLittleEndian<T>(bytes.data());
+}
+
+template <std::integral T>
+void WriteLittleEndian(TMemoryStream& stream, T value) {
+    std::array<std::uint8_t, sizeof(T)> bytes{};
+    StoreLittleEndian(value, bytes.data());
     stream.Write(bytes.data(), bytes.size());
 }
 
