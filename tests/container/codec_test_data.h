@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "container/lzh_codec.h"
 #include "container/memory_stream.h"
 
 namespace qm::container::testing {
@@ -44,6 +45,20 @@ inline std::vector<std::uint8_t> ArticleText(std::size_t size, std::uint32_t see
     }
     text.resize(size);
     return text;
+}
+
+inline std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
+    TMemoryStream input(data);
+    TMemoryStream output;
+    CompressStream(input, output);
+    return Contents(output);
+}
+
+inline std::vector<std::uint8_t> Expand(const std::vector<std::uint8_t>& compressed) {
+    TMemoryStream input(compressed);
+    TMemoryStream output;
+    ExpandStream(input, output);
+    return Contents(output);
 }
 
 }  // namespace qm::container::testing

@@ -23,22 +23,10 @@ namespace {
 
 using testing::ArticleText;
 using testing::Bytes;
+using testing::Compress;
 using testing::Contents;
+using testing::Expand;
 using testing::RandomBytes;
-
-std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
-    TMemoryStream input(data);
-    TMemoryStream output;
-    CompressStream(input, output);
-    return Contents(output);
-}
-
-std::vector<std::uint8_t> Expand(const std::vector<std::uint8_t>& compressed) {
-    TMemoryStream input(compressed);
-    TMemoryStream output;
-    ExpandStream(input, output);
-    return Contents(output);
-}
 
 TEST(LzhCodec, EmptyInputIsElevenZeroBytes) {
     const auto compressed = Compress({});

@@ -1,0 +1,68 @@
+#include "container/collection_format.h"
+
+#include <limits>
+
+#include "container/stream_error.h"
+#include "container/stream_io.h"
+
+namespace qm::container {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kSignature = {1, 2, 3, 4, 5, 6, 7, 8};
+
+template <typename TLength>
+TLength CheckedLength(std::size_t length, const char* what) {
+    if (length > std::numeric_limits<TLength>::max()) {
+        throw EWriteError(std::string(what) + " too long for a collection file");
+    }
+    return static_cast<TLength>(length);
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 2> TContainerFlags::Encode() const {
+    return {Compressed ? kCompressed : kNeither, Enciphered ? kEnciphered : kNeither};
+}
+
+TContainerFlags TContainerFlags::Decode(TMemoryStream& file) {
+    std::array<std::uint8_t, 2> bytes{};
+    file.ReadBuffer(bytes.data(), bytes.size());
+    return {bytes[0] == kCompressed, bytes[1] == kEnciphered};
+}
+
+void TCollectionHeader::Encode(TMemoryStream& stream) const {
+    stream.Write(kSignature);
+    WriteLittleEndian(stream, Count);
+}
+
+std::optional<TCollectionHeader> TCollectionHeader::Decode(TMemoryStream& stream) {
+    std::array<std::uint8_t, kSignature.size()> signature{};
+    if (stream.Read(signature.data(), signature.size()) != signature.size() ||
+        signature != kSignature) {
+        return std::nullopt;
+    }
+    return TCollectionHeader{ReadLittleEndian<std::int32_t>(stream)};
+}
+
+void TNamedStream::Encode(TMemoryStream& stream) const {
+    WriteLittleEndian(stream, CheckedLength<std::uint16_t>(Name.size(), "Stream name"));
+    stream.Write(Name.data(), Name.size());
+    WriteLittleEndian(stream, CheckedLength<std::uint32_t>(Data.Size(), "Stream"));
+    stream.Write(Data.Bytes());
+}
+
+TNamedStream TNamedStream::Decode(TMemoryStream& stream) {
+    TNamedStream entry;
+    const auto nameLength = ReadLittleEndian<std::uint16_t>(stream);
+    if (nameLength > stream.Remaining().size()) {
+        throw EReadError();
+    }
+    entry.Name.resize(nameLength);
+    stream.ReadBuffer(entry.Name.data(), nameLength);
+    const auto dataLength = ReadLittleEndian<std::uint32_t>(stream);
+    entry.Data.CopyFrom(stream, dataLength);
+    entry.Data.SetPosition(0);
+    return entry;
+}
+
+}  // namespace qm::container

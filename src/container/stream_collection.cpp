@@ -1,0 +1,172 @@
+#include "container/stream_collection.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "container/corrupt_file.h"
+#include "container/file_io.h"
+#include "container/lzh_codec.h"
+#include "container/stream_cipher.h"
+
+namespace qm::container {
+namespace {
+
+unsigned char FoldCase(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// Case-insensitive order of entry names. Folding to lower case keeps the
+// punctuation between the two alphabets ahead of the letters, as the
+// system's own name ordering does; it does not depend on the process locale.
+bool NameLess(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](unsigned char x, unsigned char y) { return FoldCase(x) < FoldCase(y); });
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return !NameLess(a, b) && !NameLess(b, a);
+}
+
+auto FindEntry(auto& entries, std::string_view name) {
+    return std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const TNamedStream& entry, std::string_view key) { return NameLess(entry.Name, key); });
+}
+
+// Orders entries read from a file; of entries with the same name the first
+// keeps its spelling and the last its stream.
+std::vector<TNamedStream> SortedUnique(std::vector<TNamedStream> entries) {
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const TNamedStream& a, const TNamedStream& b) { return NameLess(a.Name, b.Name); });
+    std::vector<TNamedStream> unique;
+    for (auto& entry : entries) {
+        if (!unique.empty() && SameName(unique.back().Name, entry.Name)) {
+            unique.back().Data = std::move(entry.Data);
+        } else {
+            unique.push_back(std::move(entry));
+        }
+    }
+    return unique;
+}
+
+}  // namespace
+
+void TStreamCollection::PutStream(std::string_view name, TMemoryStream& stream) {
+    if (name.empty()) {
+        return;
+    }
+    TMemoryStream copy;
+    stream.SetPosition(0);
+    copy.CopyFrom(stream, stream.Size());
+    copy.SetPosition(0);
+    const auto at = FindEntry(entries_, name);
+    if (at != entries_.end() && SameName(at->Name, name)) {
+        at->Data = std::move(copy);
+    } else {
+        entries_.insert(at, TNamedStream{std::string(name), std::move(copy)});
+    }
+}
+
+void TStreamCollection::FetchStream(std::string_view name, TMemoryStream& stream) const {
+    if (name.empty()) {
+        return;
+    }
+    const auto at = FindEntry(entries_, name);
+    if (at != entries_.end() && SameName(at->Name, name)) {
+        stream.Write(at->Data.Bytes());
+    }
+    stream.SetPosition(0);
+}
+
+void TStreamCollection::DropAllStreams() {
+    entries_.clear();
+}
+
+void TStreamCollection::StoreCollectionFile(const std::filesystem::path& fileName) const {
+    TMemoryStream file;
+    WriteCollection(file);
+    ReplaceFileContents(fileName, file.Bytes());
+}
+
+void TStreamCollection::LoadCollectionFile(const std::filesystem::path& fileName) {
+    TMemoryStream file = ReadWholeFile(fileName);
+    ReadCollection(file);
+}
+
+void TStreamCollection::WriteCollection(TMemoryStream& file) const {
+    TMemoryStream collection;
+    TCollectionHeader{static_cast<std::int32_t>(entries_.size())}.Encode(collection);
+    for (const auto& entry : entries_) {
+        entry.Encode(collection);
+    }
+
+    const TContainerFlags flags{Compressed, Encrypted && !Key.empty()};
+    TMemoryStream payload;
+    if (flags.Compressed) {
+        collection.SetPosition(0);
+        CompressStream(collection, payload);
+    } else {
+        payload = std::move(collection);
+    }
+    if (flags.Enciphered) {
+        EncipherStream(payload, Key);
+    }
+    file.Write(flags.Encode());
+    file.Write(payload.Bytes());
+}
+
+void TStreamCollection::ReadCollection(TMemoryStream& file) {
+    std::string key = Key;
+    const auto flags = TContainerFlags::Decode(file);
+    TMemoryStream collection;
+    collection.CopyFrom(file, file.Remaining().size());
+    collection.SetPosition(0);
+
+    if (flags.Enciphered) {
+        if (OnAskForKey) {
+            key = OnAskForKey(*this);
+        }
+        try {
+            DecipherStream(collection, key);
+        } catch (const std::exception&) {
+            RaiseCorrupt();
+        }
+    }
+    if (flags.Compressed) {
+        TMemoryStream expanded;
+        try {
+            collection.SetPosition(0);
+            ExpandStream(collection, expanded);
+        } catch (const std::exception&) {
+            RaiseCorrupt();
+        }
+        collection = std::move(expanded);
+    }
+
+    collection.SetPosition(0);
+    const auto header = TCollectionHeader::Decode(collection);
+    if (!header) {
+        RaiseCorrupt();
+    }
+    std::vector<TNamedStream> entries;
+    for (std::int32_t i = 0; i < header->Count; ++i) {
+        entries.push_back(TNamedStream::Decode(collection));
+    }
+
+    entries_ = SortedUnique(std::move(entries));
+    Key = std::move(key);
+    Compressed = flags.Compressed;
+    Encrypted = flags.Enciphered;
+}
+
+void TStreamCollection::RaiseCorrupt() {
+    if (OnCorrupt) {
+        OnCorrupt(*this);
+    }
+    throw ECorruptFile();
+}
+
+}  // namespace qm::container

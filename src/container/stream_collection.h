@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "container/collection_format.h"
+#include "container/memory_stream.h"
+
+namespace qm::container {
+
+// Named byte streams held in memory and kept in one container file,
+// optionally compressed and enciphered. Names are compared without regard to
+// case; the collection owns copies of the streams put into it.
+class TStreamCollection {
+public:
+    // Settings for storing; after a successful load they describe the file
+    // that was read (and Key holds the key that read it).
+    bool Compressed = true;
+    bool Encrypted = false;
+    std::string Key;
+    // Asked for the key when an enciphered file is loaded; when unset, Key is
+    // used.
+    std::function<std::string(TStreamCollection& sender)> OnAskForKey;
+    // Told before ECorruptFile is raised.
+    std::function<void(TStreamCollection& sender)> OnCorrupt;
+
+    // Adds a copy of the whole stream (which is left at its end) under the
+    // name, replacing the stream of an entry of that name but keeping the
+    // entry's spelling. An empty name does nothing.
+    void PutStream(std::string_view name, TMemoryStream& stream);
+    // Appends the named entry's content at the stream's position, if there
+    // is such an entry, and then positions the stream at 0. An empty name
+    // does nothing at all.
+    void FetchStream(std::string_view name, TMemoryStream& stream) const;
+    void DropAllStreams();
+
+    // Writes the container to the file, replacing it only once the new
+    // contents are safely on disk.
+    void StoreCollectionFile(const std::filesystem::path& fileName) const;
+    // Reads a container file. A file that fails the checks is reported
+    // through OnCorrupt and raises ECorruptFile; a truncated one raises a
+    // stream error. A load that fails changes neither the entries nor the
+    // settings.
+    void LoadCollectionFile(const std::filesystem::path& fileName);
+
+    // The same on container bytes in memory.
+    void WriteCollection(TMemoryStream& file) const;
+    void ReadCollection(TMemoryStream& file);
+
+private:
+    [[noreturn]] void RaiseCorrupt();
+
+    // Sorted by name, case-insensitively; names are unique in that order.
+    std::vector<TNamedStream> entries_;
+};
+
+}  // namespace qm::container

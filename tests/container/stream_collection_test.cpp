@@ -1,0 +1,406 @@
+#include "container/stream_collection.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "codec_test_data.h"
+#include "container/corrupt_file.h"
+#include "container/file_io.h"
+#include "container/stream_cipher.h"
+#include "container/stream_error.h"
+
+namespace qm::container {
+namespace {
+
+using testing::ArticleText;
+using testing::Bytes;
+using testing::Compress;
+using testing::Contents;
+using testing::Expand;
+
+TMemoryStream Stream(std::string_view text) {
+    return TMemoryStream(Bytes(text));
+}
+
+std::vector<std::uint8_t> Fetch(const TStreamCollection& collection, std::string_view name) {
+    TMemoryStream stream;
+    collection.FetchStream(name, stream);
+    return Contents(stream);
+}
+
+std::vector<std::uint8_t> Written(const TStreamCollection& collection) {
+    TMemoryStream file;
+    collection.WriteCollection(file);
+    return Contents(file);
+}
+
+std::vector<std::uint8_t> Payload(const std::vector<std::uint8_t>& file) {
+    return {file.begin() + 2, file.end()};
+}
+
+void Read(TStreamCollection& collection, const std::vector<std::uint8_t>& file) {
+    TMemoryStream stream(file);
+    collection.ReadCollection(stream);
+}
+
+// A plain collection holding "index" and "main", as a saved document does.
+class StreamCollection : public ::testing::Test {
+protected:
+    StreamCollection() {
+        plain_.Compressed = false;
+        auto main = Stream("M");
+        auto index = Stream("II");
+        plain_.PutStream("main", main);
+        plain_.PutStream("index", index);
+    }
+
+    TStreamCollection plain_;
+};
+
+TEST_F(StreamCollection, PlainFileLayoutIsFlagsSignatureCountAndSortedEntries) {
+    const std::vector<std::uint8_t> expected = {
+        0x20, 0x20,                              // not compressed, not enciphered
+        1,    2,    3,   4,   5,   6,   7,   8,  // signature
+        2,    0,    0,   0,                      // entries
+        5,    0,    'i', 'n', 'd', 'e', 'x', 2, 0, 0, 0,  'I', 'I',  //
+        4,    0,    'm', 'a', 'i', 'n', 1,   0, 0, 0, 'M'};
+    EXPECT_EQ(Written(plain_), expected);
+}
+
+TEST_F(StreamCollection, CompressedPayloadExpandsToTheCollectionStream) {
+    const auto plain = Written(plain_);
+    plain_.Compressed = true;
+    const auto compressed = Written(plain_);
+    ASSERT_EQ(compressed[0], 0x26);
+    EXPECT_EQ(compressed[1], 0x20);
+    EXPECT_EQ(Expand(Payload(compressed)), Payload(plain));
+}
+
+TEST(StreamCollectionDefaults, EmptyCollectionStoresACompressedTwelveByteStream) {
+    const TStreamCollection empty;
+    const auto file = Written(empty);
+    ASSERT_EQ(file[0], 0x26);
+    EXPECT_EQ(Expand(Payload(file)),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0}));
+}
+
+TEST_F(StreamCollection, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+    EXPECT_EQ(Fetch(plain_, "MAIN"), Bytes("M"));
+    auto replacement = Stream("new");
+    plain_.PutStream("Main", replacement);
+    EXPECT_EQ(Fetch(plain_, "main"), Bytes("new"));
+    const auto file = Written(plain_);
+    EXPECT_NE(std::search(file.begin(), file.end(), std::begin("main"), std::end("main") - 1),
+              file.end());
+    EXPECT_EQ(std::search(file.begin(), file.end(), std::begin("Main"), std::end("Main") - 1),
+              file.end());
+}
+
+TEST_F(StreamCollection, PutCopiesTheWholeStreamAndLeavesItAtItsEnd) {
+    auto source = Stream("whole content");
+    source.SetPosition(6);
+    plain_.PutStream("copy", source);
+    EXPECT_EQ(source.Position(), source.Size());
+    source.SetPosition(0);
+    source.Write(Bytes("changed"));
+    EXPECT_EQ(Fetch(plain_, "copy"), Bytes("whole content"));
+}
+
+TEST_F(StreamCollection, EmptyNamesAreIgnored) {
+    auto source = Stream("x");
+    plain_.PutStream("", source);
+    EXPECT_EQ(source.Position(), 0u);
+    TMemoryStream target(Bytes("abc"));
+    target.SetPosition(2);
+    plain_.FetchStream("", target);
+    EXPECT_EQ(target.Position(), 2u) << "an empty name does nothing at all";
+    EXPECT_EQ(Written(plain_)[10], 2) << "still two entries";
+}
+
+TEST_F(StreamCollection, FetchAppendsAtThePositionAndRewinds) {
+    TMemoryStream target(Bytes("abc"));
+    target.SetPosition(3);
+    plain_.FetchStream("index", target);
+    EXPECT_EQ(Contents(target), Bytes("abcII"));
+    EXPECT_EQ(target.Position(), 0u);
+
+    target.SetPosition(1);
+    plain_.FetchStream("missing", target);
+    EXPECT_EQ(Contents(target), Bytes("abcII"));
+    EXPECT_EQ(target.Position(), 0u);
+}
+
+TEST_F(StreamCollection, ZeroLengthEntryHasALengthFieldAndNoData) {
+    TStreamCollection collection;
+    collection.Compressed = false;
+    TMemoryStream empty;
+    collection.PutStream("e", empty);
+    const auto file = Written(collection);
+    EXPECT_EQ(file, (std::vector<std::uint8_t>{0x20, 0x20, 1, 2, 3, 4,   5, 6, 7, 8, 1,
+                                               0,    0,    0, 1, 0, 'e', 0, 0, 0, 0}));
+    TStreamCollection loaded;
+    Read(loaded, file);
+    TMemoryStream target(Bytes("kept"));
+    loaded.FetchStream("E", target);
+    EXPECT_EQ(Contents(target), Bytes("kept"));
+}
+
+TEST_F(StreamCollection, DropAllStreamsEmptiesTheCollection) {
+    plain_.DropAllStreams();
+    EXPECT_TRUE(Fetch(plain_, "main").empty());
+    EXPECT_EQ(Written(plain_).size(), 14u);
+}
+
+TEST(StreamCollectionRoundTrip, EveryCombinationOfSettingsRestoresTheStreams) {
+    const auto body = ArticleText(50000, 9);
+    for (const bool compressed : {false, true}) {
+        for (const bool encrypted : {false, true}) {
+            SCOPED_TRACE(std::to_string(compressed) + std::to_string(encrypted));
+            TStreamCollection source;
+            source.Compressed = compressed;
+            source.Encrypted = encrypted;
+            source.Key = "secret";
+            TMemoryStream main(body);
+            source.PutStream("main", main);
+            const auto file = Written(source);
+            EXPECT_EQ(file[0], compressed ? 0x26 : 0x20);
+            EXPECT_EQ(file[1], encrypted ? 0x2A : 0x20);
+
+            TStreamCollection loaded;
+            loaded.Compressed = !compressed;
+            loaded.Key = "secret";
+            Read(loaded, file);
+            EXPECT_EQ(Fetch(loaded, "main"), body);
+            EXPECT_EQ(loaded.Compressed, compressed);
+            EXPECT_EQ(loaded.Encrypted, encrypted);
+        }
+    }
+}
+
+TEST(StreamCollectionCipher, EncryptedWithoutAKeyWritesNoCipher) {
+    TStreamCollection collection;
+    collection.Compressed = false;
+    collection.Encrypted = true;
+    TMemoryStream data(Bytes("data"));
+    collection.PutStream("s", data);
+    const auto file = Written(collection);
+    EXPECT_EQ(file[1], 0x20);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 2, file.begin() + 10),
+              (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+TEST(StreamCollectionCipher, KeyFromTheAskEventIsKeptForTheNextStore) {
+    TStreamCollection writer;
+    writer.Encrypted = true;
+    writer.Key = "asked key";
+    const auto file = Written(writer);
+
+    TStreamCollection reader;
+    int asked = 0;
+    reader.OnAskForKey = [&](TStreamCollection& sender) {
+        EXPECT_EQ(&sender, &reader);
+        ++asked;
+        return std::string("asked key");
+    };
+    Read(reader, file);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(reader.Encrypted);
+    EXPECT_EQ(reader.Key, "asked key");
+    EXPECT_EQ(Written(reader)[1], 0x2A);
+}
+
+// Counts the corrupt notifications and checks that a failed load left the
+// collection as it was.
+class StreamCollectionLoadFailure : public StreamCollection {
+protected:
+    StreamCollectionLoadFailure() {
+        plain_.Key = "old key";
+        plain_.OnCorrupt = [this](TStreamCollection& sender) {
+            EXPECT_EQ(&sender, &plain_);
+            ++corruptCalls_;
+        };
+        before_ = Written(plain_);
+    }
+
+    void ExpectUnchanged() {
+        EXPECT_EQ(Written(plain_), before_);
+        EXPECT_EQ(plain_.Key, "old key");
+        EXPECT_FALSE(plain_.Compressed);
+        EXPECT_FALSE(plain_.Encrypted);
+    }
+
+    template <typename TError>
+    void ExpectLoadFails(const std::vector<std::uint8_t>& file, int corruptCalls) {
+        EXPECT_THROW(Read(plain_, file), TError);
+        EXPECT_EQ(corruptCalls_, corruptCalls);
+        ExpectUnchanged();
+    }
+
+    int corruptCalls_ = 0;
+    std::vector<std::uint8_t> before_;
+};
+
+std::vector<std::uint8_t> FileOf(std::vector<std::uint8_t> flags,
+                                 const std::vector<std::uint8_t>& payload) {
+    flags.insert(flags.end(), payload.begin(), payload.end());
+    return flags;
+}
+
+// The collection stream of one entry "a" whose data length is `dataLength`
+// but which carries only `present` bytes.
+std::vector<std::uint8_t> OneEntry(std::uint8_t dataLength, std::size_t present) {
+    std::vector<std::uint8_t> stream = {1, 2, 3, 4, 5,   6,          7, 8, 1, 0,
+                                        0, 0, 1, 0, 'a', dataLength, 0, 0, 0};
+    stream.insert(stream.end(), present, 'x');
+    return stream;
+}
+
+TEST_F(StreamCollectionLoadFailure, WrongSignatureIsCorrupt) {
+    auto stream = OneEntry(1, 1);
+    stream[5] = 0;
+    ExpectLoadFails<ECorruptFile>(FileOf({0x20, 0x20}, stream), 1);
+    ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, Compress(stream)), 2);
+    ExpectLoadFails<ECorruptFile>(FileOf({0x20, 0x20}, {1, 2, 3}), 3);
+}
+
+TEST_F(StreamCollectionLoadFailure, CompressedPayloadUnderThePlainFlagIsCorrupt) {
+    ExpectLoadFails<ECorruptFile>(FileOf({0x20, 0x20}, Compress(OneEntry(1, 1))), 1);
+}
+
+TEST_F(StreamCollectionLoadFailure, DamagedCompressedDataIsCorrupt) {
+    // Expansion fails on a block of no symbols.
+    ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, {5, 0, 0, 0, 0, 0, 0, 0}), 1);
+    // Too short to hold the length.
+    ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, {5}), 2);
+}
+
+TEST_F(StreamCollectionLoadFailure, EncipheredFileWithoutAKeyIsCorrupt) {
+    TStreamCollection writer;
+    writer.Encrypted = true;
+    writer.Key = "k";
+    plain_.Key.clear();
+    before_ = Written(plain_);
+    EXPECT_THROW(Read(plain_, Written(writer)), ECorruptFile);
+    EXPECT_EQ(corruptCalls_, 1);
+    EXPECT_EQ(Written(plain_), before_);
+    EXPECT_TRUE(plain_.Key.empty());
+}
+
+TEST_F(StreamCollectionLoadFailure, WrongKeyIsCorrupt) {
+    TStreamCollection writer;
+    writer.Encrypted = true;
+    writer.Key = "right key";
+    TMemoryStream data(ArticleText(3000, 1));
+    writer.PutStream("main", data);
+    ExpectLoadFails<ECorruptFile>(Written(writer), 1);
+}
+
+TEST_F(StreamCollectionLoadFailure, ShortFilesAndEntriesAreStreamReadErrors) {
+    ExpectLoadFails<EReadError>({0x20}, 0);
+    ExpectLoadFails<EReadError>(FileOf({0x20, 0x20}, OneEntry(5, 4)), 0);
+    ExpectLoadFails<EReadError>(FileOf({0x26, 0x20}, Compress(OneEntry(200, 3))), 0);
+    // The count promises a second entry that is not there.
+    auto stream = OneEntry(1, 1);
+    stream[8] = 2;
+    ExpectLoadFails<EReadError>(FileOf({0x20, 0x20}, stream), 0);
+}
+
+TEST(StreamCollectionLoad, NonPositiveCountGivesAnEmptyCollection) {
+    TStreamCollection collection;
+    auto old = Stream("old");
+    collection.PutStream("old", old);
+    Read(collection, {0x20, 0x20, 1, 2, 3, 4, 5, 6, 7, 8, 0xFF, 0xFF, 0xFF, 0xFF, 'j', 'u', 'n'});
+    EXPECT_TRUE(Fetch(collection, "old").empty());
+    EXPECT_FALSE(collection.Compressed);
+}
+
+TEST(StreamCollectionLoad, RepeatedNameKeepsTheFirstSpellingAndTheLastStream) {
+    const std::vector<std::uint8_t> file = {0x20, 0x20, 1,   2, 3, 4, 5, 6,   7, 8, 3, 0, 0, 0,  //
+                                            1,    0,    'B', 1, 0, 0, 0, '1',                    //
+                                            1,    0,    'a', 1, 0, 0, 0, '2',                    //
+                                            1,    0,    'b', 1, 0, 0, 0, '3'};
+    TStreamCollection collection;
+    Read(collection, file);
+    EXPECT_EQ(Fetch(collection, "b"), Bytes("3"));
+    collection.Compressed = false;
+    EXPECT_EQ(Written(collection),
+              (std::vector<std::uint8_t>{0x20, 0x20, 1, 2, 3, 4, 5,   6, 7, 8,   2, 0, 0, 0, 1,
+                                         0,    'a',  1, 0, 0, 0, '2', 1, 0, 'B', 1, 0, 0, 0, '3'}));
+}
+
+// Files in a scratch folder of their own.
+class StreamCollectionFile : public StreamCollection {
+protected:
+    StreamCollectionFile()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("qm-collection-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    ~StreamCollectionFile() override { std::filesystem::remove_all(folder_); }
+
+    std::size_t FilesInFolder() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder_),
+                                                      std::filesystem::directory_iterator()));
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(StreamCollectionFile, StoreAndLoadThroughAFile) {
+    const auto path = folder_ / "doc.qmr";
+    plain_.Compressed = true;
+    plain_.StoreCollectionFile(path);
+    EXPECT_EQ(Contents(ReadWholeFile(path)), Written(plain_));
+
+    TStreamCollection loaded;
+    loaded.LoadCollectionFile(path);
+    EXPECT_EQ(Fetch(loaded, "main"), Bytes("M"));
+    EXPECT_EQ(Fetch(loaded, "index"), Bytes("II"));
+    EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(StreamCollectionFile, StoreReplacesAnExistingFileAndKeepsItsPermissions) {
+    const auto path = folder_ / "doc.qmr";
+    std::ofstream(path) << "an older and much longer file than the new one will be";
+    ::chmod(path.c_str(), 0640);
+    plain_.StoreCollectionFile(path);
+    EXPECT_EQ(Contents(ReadWholeFile(path)), Written(plain_));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(StreamCollectionFile, FailedStoreLeavesNoTemporaryFileBehind) {
+    const auto path = folder_ / "taken";
+    std::filesystem::create_directory(path);
+    std::ofstream(path / "inside") << "x";
+    EXPECT_THROW(plain_.StoreCollectionFile(path), EFCreateError);
+    EXPECT_EQ(FilesInFolder(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_THROW(plain_.StoreCollectionFile(folder_ / "no such folder" / "doc.qmr"), EFCreateError);
+}
+
+TEST_F(StreamCollectionFile, StoreThroughALinkReplacesTheLinkedFile) {
+    const auto target = folder_ / "real.qmr";
+    const auto link = folder_ / "link.qmr";
+    std::ofstream(target) << "old";
+    std::filesystem::create_symlink(target, link);
+    plain_.StoreCollectionFile(link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Contents(ReadWholeFile(target)), Written(plain_));
+}
+
+TEST_F(StreamCollectionFile, MissingFileCannotBeOpened) {
+    EXPECT_THROW(plain_.LoadCollectionFile(folder_ / "absent.qmr"), EFOpenError);
+}
+
+}  // namespace
+}  // namespace qm::container
