@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "engine/grow_buffer.h"
+
+namespace qm::engine {
+
+class TDataTable;
+
+// Where the parts of a table image lie: the data, index and (for tables
+// with blob fields) blob file's bytes, each behind its length as an
+// unsigned 32-bit little-endian number. Nothing else: no signature, and the
+// image is followed by zero padding that readers ignore.
+struct TableImageLayout {
+    static constexpr std::int64_t kLengthSize = 4;
+
+    std::uint32_t DataLength = 0;
+    std::uint32_t IndexLength = 0;
+    std::uint32_t BlobLength = 0;
+    bool WithBlob = false;
+
+    std::int64_t DataAt() const { return kLengthSize; }
+    std::int64_t IndexAt() const { return DataAt() + DataLength + kLengthSize; }
+    std::int64_t BlobAt() const { return IndexAt() + IndexLength + kLengthSize; }
+    // Bytes up to the end of the last part.
+    std::int64_t Length() const {
+        return WithBlob ? BlobAt() + BlobLength : IndexAt() + IndexLength;
+    }
+
+    // Writes the length prefixes; `image` holds at least Length() bytes.
+    void EncodeTo(std::span<std::uint8_t> image) const;
+    // False when a length prefix or the part behind it runs past `image`.
+    bool DecodeFrom(std::span<const std::uint8_t> image, bool withBlob);
+};
+
+// A table's image while it is taken out or put back: one buffer grown in
+// steps of 65535 bytes, and the table's file locks held from the start of
+// the exchange to its end.
+class TTableImage {
+public:
+    explicit TTableImage(TDataTable& table) : table_(table) {}
+    ~TTableImage();
+    TTableImage(const TTableImage&) = delete;
+    TTableImage& operator=(const TTableImage&) = delete;
+
+    void BeginRead();
+    std::int64_t Read(void* buffer, std::int64_t position, std::int64_t count) const;
+    // The buffer's capacity: the image rounded up to a multiple of 65535.
+    std::int64_t Size() const { return buffer_.Capacity(); }
+    void EndRead();
+
+    void BeginWrite();
+    // A count of 0 sets the image's length to `position` (0 frees it).
+    std::int64_t Write(const void* buffer, std::int64_t position, std::int64_t count);
+    void EndWrite();
+
+private:
+    void TakeFileLocks();
+    void ReleaseFileLocks();
+    void Free();
+    void Build();
+    void Apply(const TableImageLayout& layout);
+    void EmptyTable();
+
+    TDataTable& table_;
+    TGrowBuffer buffer_{kFileContentsStep};
+    // Bytes received so far; the rest of the buffer is padding.
+    std::int64_t length_ = 0;
+    std::vector<std::unique_lock<std::recursive_mutex>> fileLocks_;
+};
+
+}  // namespace qm::engine
