@@ -1,0 +1,217 @@
+#include "richtext/html.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "richtext/link_target.h"
+
+namespace qm::richtext {
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+}
+
+void AppendText(std::string& out, std::string_view text) {
+    for (std::size_t end = text.find('\n'); end != text.npos; end = text.find('\n')) {
+        AppendEscaped(out, text.substr(0, end));
+        out += "<br>";
+        text.remove_prefix(end + 1);
+    }
+    AppendEscaped(out, text);
+}
+
+// Twips (or half-points times ten) as points: 1 twip is 0.05 pt.
+std::string Points(long long value) {
+    const long long magnitude = value < 0 ? -value : value;
+    std::string out = (value < 0 ? "-" : "") + std::to_string(magnitude / 20);
+    const long long hundredths = magnitude % 20 * 5;
+    if (hundredths != 0) {
+        out += '.';
+        out += static_cast<char>('0' + hundredths / 10);
+        if (hundredths % 10 != 0) {
+            out += static_cast<char>('0' + hundredths % 10);
+        }
+    }
+    return out + "pt";
+}
+
+// A CSS string literal; the attribute escaping comes on top of this.
+std::string CssString(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        if (c == '\'' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%x ", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string ParagraphStyle(const ParagraphFormat& format) {
+    std::string style = "white-space:pre-wrap";
+    switch (format.alignment) {
+        case Alignment::kCentre:
+            style += ";text-align:center";
+            break;
+        case Alignment::kRight:
+            style += ";text-align:right";
+            break;
+        case Alignment::kJustify:
+            style += ";text-align:justify";
+            break;
+        case Alignment::kLeft:
+            break;
+    }
+    const std::pair<const char*, int> lengths[] = {
+        {"margin-left", format.left_indent},   {"text-indent", format.first_line_indent},
+        {"margin-right", format.right_indent}, {"margin-top", format.space_before},
+        {"margin-bottom", format.space_after},
+    };
+    for (const auto& [name, twips] : lengths) {
+        if (twips != 0) {
+            style += std::string(";") + name + ":" + Points(twips);
+        }
+    }
+    return style;
+}
+
+std::string RunStyle(const CharacterFormat& format) {
+    std::string style;
+    if (!format.font.empty()) {
+        style += "font-family:" + CssString(format.font) + ";";
+    }
+    style += "font-size:" + Points(format.size * 10LL);
+    if (format.colour) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", format.colour->red,
+                      format.colour->green, format.colour->blue);
+        style += ";color:";
+        style += colour;
+    }
+    return style;
+}
+
+const char* ListTag(ListKind list) {
+    return list == ListKind::kBullet ? "ul" : "ol";
+}
+
+class HtmlRenderer {
+public:
+    std::string Render(const Document& document);
+
+private:
+    void RenderParagraph(const Paragraph& paragraph);
+    void RenderRun(const Run& run);
+
+    std::string out_;
+};
+
+std::string HtmlRenderer::Render(const Document& document) {
+    ListKind open_list = ListKind::kNone;
+    for (const Paragraph& paragraph : document.paragraphs) {
+        const ListKind list = paragraph.format.list;
+        if (open_list != list && open_list != ListKind::kNone) {
+            out_ += std::string("</") + ListTag(open_list) + ">\n";
+        }
+        if (open_list != list && list != ListKind::kNone) {
+            out_ += std::string("<") + ListTag(list) + ">\n";
+        }
+        open_list = list;
+        RenderParagraph(paragraph);
+    }
+    if (open_list != ListKind::kNone) {
+        out_ += std::string("</") + ListTag(open_list) + ">\n";
+    }
+    return std::move(out_);
+}
+
+void HtmlRenderer::RenderParagraph(const Paragraph& paragraph) {
+    const char* tag = paragraph.format.list == ListKind::kNone ? "p" : "li";
+    out_ += std::string("<") + tag + " style=\"";
+    AppendEscaped(out_, ParagraphStyle(paragraph.format));
+    out_ += "\">";
+    const std::string* open_link = nullptr;
+    for (const Run& run : paragraph.runs) {
+        const std::string* link = run.link && IsSafeLinkTarget(*run.link) ? &*run.link : nullptr;
+        const bool same_link =
+            link == nullptr ? open_link == nullptr : open_link != nullptr && *link == *open_link;
+        if (!same_link && open_link != nullptr) {
+            out_ += "</a>";
+        }
+        if (!same_link && link != nullptr) {
+            out_ += "<a href=\"";
+            AppendEscaped(out_, *link);
+            out_ += "\">";
+        }
+        open_link = link;
+        RenderRun(run);
+    }
+    if (open_link != nullptr) {
+        out_ += "</a>";
+    }
+    // An empty paragraph still takes a line.
+    if (paragraph.runs.empty()) {
+        out_ += "<br>";
+    }
+    out_ += std::string("</") + tag + ">\n";
+}
+
+void HtmlRenderer::RenderRun(const Run& run) {
+    const CharacterFormat& format = run.format;
+    out_ += "<span style=\"";
+    AppendEscaped(out_, RunStyle(format));
+    out_ += "\">";
+    const std::pair<bool, std::string_view> tags[] = {
+        {format.bold, "b"}, {format.italic, "i"}, {format.underline, "u"}, {format.strike, "s"}};
+    for (const auto& [on, tag] : tags) {
+        if (on) {
+            out_ += "<" + std::string(tag) + ">";
+        }
+    }
+    AppendText(out_, run.text);
+    for (auto it = std::rbegin(tags); it != std::rend(tags); ++it) {
+        if (it->first) {
+            out_ += "</" + std::string(it->second) + ">";
+        }
+    }
+    out_ += "</span>";
+}
+
+}  // namespace
+
+std::string RenderHtml(const Document& document) {
+    return HtmlRenderer().Render(document);
+}
+
+}  // namespace qm::richtext

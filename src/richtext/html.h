@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "richtext/document.h"
+
+namespace qm::richtext {
+
+// An HTML fragment: a <p> per paragraph, or <li> inside <ul>/<ol> for list
+// items, with alignment, indents and spacing as inline styles; runs carry
+// font, size and colour as inline styles and <b>, <i>, <u>, <s> for the rest.
+// Links become <a> only for web, mail and ftp addresses and anchors. All text
+// is escaped; blanks and tabs are kept (white-space: pre-wrap).
+std::string RenderHtml(const Document& document);
+
+}  // namespace qm::richtext

@@ -1,0 +1,98 @@
+#include "richtext/html.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "richtext/document_builder.h"
+
+namespace qm::richtext {
+namespace {
+
+struct HtmlCase {
+    const char* name;
+    Document document;
+    std::string html;
+};
+
+class Html : public ::testing::TestWithParam<HtmlCase> {};
+
+TEST_P(Html, Renders) {
+    EXPECT_EQ(RenderHtml(GetParam().document), GetParam().html);
+}
+
+Document OneParagraph(std::vector<richtext::Run> runs, ParagraphFormat format = {}) {
+    return MakeDocument({MakeParagraph(std::move(runs), std::move(format))});
+}
+
+const Look kPlain;
+constexpr const char* kP = "<p style=\"white-space:pre-wrap\">";
+constexpr const char* kLi = "<li style=\"white-space:pre-wrap\">";
+constexpr const char* kSpan = "<span style=\"font-size:12pt\">";
+
+std::string Concat(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const auto& part : parts) {
+        out += part;
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Html,
+    ::testing::Values(
+        HtmlCase{"Empty", Document{}, ""},
+        HtmlCase{"Font", OneParagraph({MakeRun("Hello", kPlain.Font("Arial").Size(20))}),
+                 Concat({kP,
+                         "<span style=\"font-family:&#39;Arial&#39;;font-size:10pt\">Hello</span>"
+                         "</p>\n"})},
+        HtmlCase{
+            "CharacterFormats",
+            OneParagraph({MakeRun(
+                "x", kPlain.Bold().Italic().Underline().Strike().Size(21).Colour(255, 0, 16))}),
+            Concat({kP,
+                    "<span style=\"font-size:10.5pt;color:#ff0010\"><b><i><u><s>x</s></u></i>"
+                    "</b></span></p>\n"})},
+        HtmlCase{"ParagraphFormat",
+                 OneParagraph(
+                     {MakeRun("x")},
+                     Layout().Align(Alignment::kCentre).Indents(720, -360, 30).Spacing(121, 240)),
+                 Concat({"<p style=\"white-space:pre-wrap;text-align:center;margin-left:36pt;"
+                         "text-indent:-18pt;margin-right:1.5pt;margin-top:6.05pt;"
+                         "margin-bottom:12pt\">",
+                         kSpan, "x</span></p>\n"})},
+        HtmlCase{"OtherAlignments",
+                 MakeDocument({MakeParagraph({}, Layout().Align(Alignment::kRight)),
+                               MakeParagraph({}, Layout().Align(Alignment::kJustify))}),
+                 "<p style=\"white-space:pre-wrap;text-align:right\"><br></p>\n"
+                 "<p style=\"white-space:pre-wrap;text-align:justify\"><br></p>\n"},
+        HtmlCase{"Escaping",
+                 OneParagraph({MakeRun("<a href='x'> & \"q\"\nnext\ttab",
+                                       kPlain.Font("O'Brien\\ <x>"))}),
+                 Concat({kP,
+                         "<span style=\"font-family:&#39;O\\&#39;Brien\\\\ &lt;x&gt;&#39;;"
+                         "font-size:12pt\">&lt;a href=&#39;x&#39;&gt; &amp; &quot;q&quot;<br>"
+                         "next\ttab</span></p>\n"})},
+        HtmlCase{"Lists",
+                 MakeDocument({MakeParagraph({MakeRun("a")}, Layout().List(ListKind::kBullet)),
+                               MakeParagraph({MakeRun("b")}, Layout().List(ListKind::kBullet)),
+                               MakeParagraph({MakeRun("c")}, Layout().List(ListKind::kNumbered)),
+                               MakeParagraph({MakeRun("d")})}),
+                 Concat({"<ul>\n", kLi, kSpan, "a</span></li>\n", kLi, kSpan, "b</span></li>\n",
+                         "</ul>\n<ol>\n", kLi, kSpan, "c</span></li>\n</ol>\n", kP, kSpan,
+                         "d</span></p>\n"})},
+        HtmlCase{"ListAtTheEnd",
+                 MakeDocument({MakeParagraph({}, Layout().List(ListKind::kNumbered))}),
+                 Concat({"<ol>\n", kLi, "<br></li>\n</ol>\n"})},
+        HtmlCase{"Links",
+                 OneParagraph({MakeRun("a", kPlain, "http://x/?a=1&b=\"2\""),
+                               MakeRun("b", kPlain.Bold(), "http://x/?a=1&b=\"2\""),
+                               MakeRun("c", kPlain, "mailto:m@x"), MakeRun("d"),
+                               MakeRun("e", kPlain, "javascript:alert(1)")}),
+                 Concat({kP, "<a href=\"http://x/?a=1&amp;b=&quot;2&quot;\">", kSpan, "a</span>",
+                         kSpan, "<b>b</b></span></a><a href=\"mailto:m@x\">", kSpan, "c</span></a>",
+                         kSpan, "d</span>", kSpan, "e</span></p>\n"})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qm::richtext
