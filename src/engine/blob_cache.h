@@ -1,0 +1,170 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/blob_block.h"
+
+namespace qm::engine {
+
+class TFileHandler;
+
+// One cached block of a blob file: its header fields and data area as they
+// will be written back, and whether they differ from the file.
+class TBlock {
+public:
+    // Errors are raised in the name of `owner`.
+    TBlock(const TFileHandler& owner, std::int32_t payload);
+
+    std::int32_t Offset() const { return offset_; }
+    std::uint32_t Previous() const { return header_.Previous; }
+    std::uint32_t Next() const { return header_.Next; }
+    std::uint16_t Used() const { return header_.Used; }
+    std::uint32_t Stamp() const { return header_.Stamp; }
+    std::uint32_t TotalLength() const { return header_.TotalLength; }
+
+    // Each setter marks the block dirty only when the value changes.
+    void SetPrevious(std::uint32_t previous);
+    void SetNext(std::uint32_t next);
+    void SetStamp(std::uint32_t stamp);
+    void SetTotalLength(std::uint32_t totalLength);
+
+    // Copies up to `count` bytes of the data in use, from `offset` on, and
+    // returns how many came. A range beyond the data area raises 10029; a
+    // used count larger than the area (a damaged block) raises 8963.
+    std::int32_t ReadBlockData(std::int32_t offset, std::int32_t count, std::uint8_t* out) const;
+    // Puts `count` bytes at `offset`; the data in use then ends behind them.
+    // Bytes after them keep whatever they held. A range beyond the data area
+    // raises 10029.
+    std::int32_t WriteBlockData(std::int32_t offset, std::int32_t count, const std::uint8_t* in);
+
+    bool IsDirty() const { return dirty_; }
+    int PinCount() const { return pins_; }
+    void Pin() { ++pins_; }
+    void Unpin() {
+        if (pins_ > 0)
+            --pins_;
+    }
+
+    // Takes the block's file image (one block long); the block is clean.
+    void Load(std::span<const std::uint8_t> image);
+    // Writes the block's file image (one block long); the caller marks the
+    // block clean once the image has reached the file.
+    void Store(std::span<std::uint8_t> image) const;
+    void MarkClean() { dirty_ = false; }
+    // A block taken for new use: header and data zero, clean.
+    void Reset();
+
+private:
+    friend class TBlockCache;
+
+    [[noreturn]] void Raise(std::uint16_t code) const;
+    void CheckRange(std::int32_t offset, std::int32_t count) const;
+    void Change(std::uint32_t& field, std::uint32_t value);
+
+    const TFileHandler& owner_;
+    std::int32_t offset_ = 0;
+    BlockHeader header_;
+    std::vector<std::uint8_t> data_;
+    bool dirty_ = false;
+    int pins_ = 0;
+    TBlock* newer_ = nullptr;
+    TBlock* older_ = nullptr;
+};
+
+// Keeps a block pinned while it is in use and unpins it on every path.
+class TBlockPin {
+public:
+    TBlockPin() = default;
+    // Takes over one pin the caller already holds on `block`.
+    explicit TBlockPin(TBlock& block) : block_(&block) {}
+    ~TBlockPin() { Release(); }
+    TBlockPin(TBlockPin&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+    TBlockPin& operator=(TBlockPin&& other) noexcept;
+    TBlockPin(const TBlockPin&) = delete;
+    TBlockPin& operator=(const TBlockPin&) = delete;
+
+    explicit operator bool() const { return block_ != nullptr; }
+    TBlock* operator->() const { return block_; }
+    TBlock& operator*() const { return *block_; }
+    void Release();
+
+private:
+    TBlock* block_ = nullptr;
+};
+
+// Block objects not in use, kept for the next cache entry rather than freed.
+class TBlockStack {
+public:
+    TBlockStack();
+    void Push(std::unique_ptr<TBlock> block) { blocks_.push_back(std::move(block)); }
+    // nullptr when empty.
+    std::unique_ptr<TBlock> Pop();
+    void Clear() { blocks_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TBlock>> blocks_;
+};
+
+// The cached blocks of one blob file, sorted by offset for lookup and chained
+// by recency for eviction. It only keeps the entries; when to evict, flush or
+// grow is the blob file's decision.
+class TBlockCache {
+public:
+    explicit TBlockCache(const TFileHandler& owner) : owner_(owner) {}
+    TBlockCache(const TBlockCache&) = delete;
+    TBlockCache& operator=(const TBlockCache&) = delete;
+
+    // Drops every entry and sizes the cache for blocks of `payload` data
+    // bytes.
+    void Configure(std::int32_t payload, std::size_t normalCapacity);
+
+    std::size_t Size() const { return sorted_.size(); }
+    std::size_t Capacity() const { return capacity_; }
+    std::size_t NormalCapacity() const { return normalCapacity_; }
+    bool IsFull() const { return sorted_.size() >= capacity_; }
+    void Grow(std::size_t by) { capacity_ += by; }
+
+    // The block at `offset`, made the most recent; nullptr when not cached.
+    // The most recent few are tried before the sorted list.
+    TBlock* Find(std::int32_t offset);
+    // The block at `offset` without touching the recency chain.
+    TBlock* Peek(std::int32_t offset) const;
+    // A zeroed block for `offset` from the spare stack, or a new one, added
+    // as the most recent. The caller sees to it that there is room.
+    TBlock& Add(std::int32_t offset);
+    // The least recently used block that is neither dirty nor pinned.
+    TBlock* LeastRecentIdle() const;
+    // Gives an idle entry to `offset`: zeroed, re-sorted, most recent.
+    TBlock& Reuse(TBlock& block, std::int32_t offset);
+
+    // Every entry in offset order.
+    std::vector<TBlock*> InOffsetOrder() const;
+
+    // Returns every entry to the spare stack, dirty or not.
+    void DropAll();
+    // Returns entries to the spare stack, highest offsets first, until the
+    // normal capacity is reached.
+    void Trim();
+
+private:
+    using Entries = std::vector<std::unique_ptr<TBlock>>;
+
+    Entries::const_iterator LowerBound(std::int32_t offset) const;
+    void Unlink(TBlock& block);
+    void LinkNewest(TBlock& block);
+
+    const TFileHandler& owner_;
+    std::int32_t payload_ = 0;
+    std::size_t normalCapacity_ = 0;
+    std::size_t capacity_ = 0;
+    Entries sorted_;
+    TBlock* newest_ = nullptr;
+    TBlock* oldest_ = nullptr;
+    TBlockStack spares_;
+};
+
+}  // namespace qm::engine

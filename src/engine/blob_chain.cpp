@@ -1,0 +1,105 @@
+#include "engine/blob_chain.h"
+
+#include <algorithm>
+
+#include "engine/blob_file.h"
+#include "engine/engine_error_codes.h"
+
+namespace qm::engine {
+namespace {
+
+constexpr const char* kBadFirstBlock = "Invalid BLOB offset in BLOB file for physical record # ";
+constexpr const char* kBadLink = "Invalid intra-block pointer in BLOB file for physical record # ";
+constexpr const char* kLoop = "Recursive intra-block pointer in BLOB file for physical record # ";
+
+void FreeBlocks(TBlobFile& file, const std::vector<std::int32_t>& blocks) {
+    auto remaining = static_cast<std::int64_t>(blocks.size());
+    for (const std::int32_t offset : blocks) {
+        TBlockPin block = file.FetchBlock(nullptr, offset, remaining--, true);
+        file.FreeBlock(*block);
+    }
+}
+
+}  // namespace
+
+TBlobChainTrail::TBlobChainTrail(const BlobGeometry& geometry, std::int32_t endOffset)
+    : geometry_(geometry), endOffset_(endOffset) {}
+
+TBlobLink TBlobChainTrail::Follow(std::uint32_t offset) {
+    if (offset == 0)
+        return TBlobLink::End;
+    if (!geometry_.IsBlockOffset(offset, endOffset_))
+        return TBlobLink::Outside;
+    return met_.insert(offset).second ? TBlobLink::Inside : TBlobLink::Revisited;
+}
+
+TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail,
+                     std::int64_t blocksExpected) {
+    TChainWalk walk;
+    walk.Blocks.push_back(start->Offset());
+    TBlockPin current = std::move(start);
+    for (;;) {
+        const std::uint32_t next = current->Next();
+        const TBlobLink link = trail.Follow(next);
+        if (link == TBlobLink::End)
+            return walk;
+        if (link != TBlobLink::Inside) {
+            walk.Fault = link == TBlobLink::Revisited ? TChainFault::Loop : TChainFault::BadLink;
+            return walk;
+        }
+        const std::int64_t ahead = std::max<std::int64_t>(
+            1, blocksExpected - static_cast<std::int64_t>(walk.Blocks.size()));
+        current = file.FetchBlock(nullptr, static_cast<std::int32_t>(next), ahead, true);
+        if (current->Stamp() != stamp) {
+            walk.Fault = TChainFault::BadLink;
+            return walk;
+        }
+        walk.Blocks.push_back(current->Offset());
+    }
+}
+
+void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail,
+                   std::int64_t blocksExpected) {
+    if (start->Stamp() != stamp)
+        file.Fail(kBlobCorrupt);
+    const TChainWalk walk = WalkChain(file, std::move(start), stamp, trail, blocksExpected);
+    if (walk.Fault != TChainFault::None)
+        file.Fail(kBlobCorrupt);
+    FreeBlocks(file, walk.Blocks);
+}
+
+std::int32_t FreeBlobChain(TBlobFile& file, std::int32_t first, std::int32_t stamp,
+                           std::int32_t recordNumber, const TChainFreeOptions& options) {
+    if (first == 0)
+        return 0;
+    const std::int32_t kept = options.CheckOnly ? first : 0;
+    const auto problem = [&](const char* text) {
+        if (!options.Report)
+            file.Fail(kBlobCorrupt);
+        options.Report(text + std::to_string(recordNumber) + ", " +
+                       (options.CheckOnly ? "error not fixed" : "error fixed"));
+    };
+    TBlobChainTrail trail(file.Geometry(), file.Header().EndOffset);
+    if (trail.Follow(static_cast<std::uint32_t>(first)) != TBlobLink::Inside) {
+        problem(kBadFirstBlock);
+        return kept;
+    }
+    TBlockPin head = file.FetchBlock(nullptr, first, 1, false);
+    const std::uint32_t expected = static_cast<std::uint32_t>(stamp);
+    const std::uint32_t chainStamp = head->Stamp();
+    if (chainStamp != expected && !options.TolerateStamps) {
+        problem(kBadFirstBlock);
+        return kept;
+    }
+    const std::int64_t blocks = file.Geometry().BlocksFor(head->TotalLength());
+    const TChainWalk walk = WalkChain(file, std::move(head), chainStamp, trail, blocks);
+    if (walk.Fault != TChainFault::None)
+        problem(walk.Fault == TChainFault::Loop ? kLoop : kBadLink);
+    if (options.CheckOnly)
+        return kept;
+    file.FetchBlock(nullptr, first, 1, false)->SetStamp(expected);
+    FreeBlocks(file, walk.Blocks);
+    return kept;
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/blob_cache.h"
+
+namespace qm::engine {
+
+class BlobGeometry;
+class TBlobFile;
+
+enum class TBlobLink {
+    End,        // 0: the chain ends here
+    Inside,     // a block of the file not met before on this chain
+    Outside,    // not a whole block inside the file
+    Revisited,  // a block met before: the chain would go round for ever
+};
+
+// The blocks one chain walk has met. Checking each link against it keeps a
+// damaged chain from leaving the file or looping.
+class TBlobChainTrail {
+public:
+    TBlobChainTrail(const BlobGeometry& geometry, std::int32_t endOffset);
+    // Classifies `offset` and, when it is Inside, records it as met.
+    TBlobLink Follow(std::uint32_t offset);
+    // Records a block reached other than by a link, such as one just
+    // allocated; false when it was met before.
+    bool Adopt(std::int32_t offset) {
+        return met_.insert(static_cast<std::uint32_t>(offset)).second;
+    }
+
+private:
+    const BlobGeometry& geometry_;
+    std::int32_t endOffset_;
+    std::unordered_set<std::uint32_t> met_;
+};
+
+enum class TChainFault { None, BadLink, Loop };
+
+// Blocks of a chain in chain order, up to the first fault.
+struct TChainWalk {
+    std::vector<std::int32_t> Blocks;
+    TChainFault Fault = TChainFault::None;
+};
+
+// Walks the chain from `start` (pinned, already on `trail`), stopping at
+// the first link that `trail` refuses or that leads to a block not stamped
+// `stamp`. `blocksExpected` sizes the read-ahead.
+TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail,
+                     std::int64_t blocksExpected);
+
+// Frees the chain from `start` (pinned, already on `trail`) in chain order,
+// so that its last block heads the free chain. A chain that is damaged
+// anywhere raises 8963 before any block is freed.
+void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail,
+                   std::int64_t blocksExpected);
+
+// How FreeBlobChain treats the chain it walks.
+struct TChainFreeOptions {
+    // Walk and check only; nothing is freed.
+    bool CheckOnly = false;
+    // A first block that carries another stamp is taken over instead of
+    // refused.
+    bool TolerateStamps = false;
+    // When set, problems are reported here (the message names the record
+    // and whether the problem was fixed) instead of raising 8963; the walk
+    // then frees what lies before the problem.
+    std::function<void(const std::string&)> Report;
+};
+
+// Frees the value whose chain starts at `first`, stamped `stamp`, of record
+// `recordNumber`. Returns the first block offset the record's slot keeps:
+// 0 once freed, `first` when only checking.
+std::int32_t FreeBlobChain(TBlobFile& file, std::int32_t first, std::int32_t stamp,
+                           std::int32_t recordNumber, const TChainFreeOptions& options);
+
+}  // namespace qm::engine
