@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qm::table {
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A byte stream with a position, as blob fields and table images are read and
+// written through.
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    // Reads up to `count` bytes at the position; returns how many came.
+    virtual std::int32_t Read(void* buffer, std::int32_t count) = 0;
+    // Writes `count` bytes at the position; returns how many went.
+    virtual std::int32_t Write(const void* buffer, std::int32_t count) = 0;
+    // Moves the position and returns it.
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+    virtual std::int64_t Size() = 0;
+
+    std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+};
+
+// How a blob field's stream is opened.
+enum class TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
+
+}  // namespace qm::table
