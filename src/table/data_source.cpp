@@ -21,14 +21,17 @@ void TDataSource::SetDataSet(TDataSet* dataSet) {
     if (dataSet == dataSet_) {
         return;
     }
+    // The links let go of the old dataset before they take up the new one.
     if (dataSet_) {
         dataSet_->RemoveSource(this);
+        dataSet_ = nullptr;
+        DataEvent(TDataEvent::deUpdateState, nullptr, 0);
     }
     dataSet_ = dataSet;
     if (dataSet_) {
         dataSet_->AddSource(this);
+        DataEvent(TDataEvent::deUpdateState, nullptr, 0);
     }
-    DataEvent(TDataEvent::deUpdateState, nullptr, 0);
 }
 
 void TDataSource::SetEnabled(bool enabled) {
