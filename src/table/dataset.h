@@ -252,6 +252,9 @@ private:
     bool RunHook(void (TDataSet::*hook)(), const TDataSetErrorEvent& handler);
     void CheckRequiredFields();
     void EndBlobEdits(bool cancel);
+    // Leaves edit or insert for browse and rereads the window around the cursor.
+    void ReturnToBrowse(bool dropBlobChanges);
+    void EndKeyEdit(bool commit);
     void Notify(const TDataSetNotifyEvent& event) {
         if (event)
             event(*this);

@@ -133,12 +133,22 @@ void TDataSet::EndBlobEdits(bool cancel) {
     }
 }
 
+void TDataSet::EndKeyEdit(bool commit) {
+    PostKeyBuffer(commit);
+    SetState(TDataSetState::dsBrowse);
+    DataEvent(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::ReturnToBrowse(bool dropBlobChanges) {
+    EndBlobEdits(dropBlobChanges);
+    SetState(TDataSetState::dsBrowse);
+    Resync(false);
+}
+
 void TDataSet::Post() {
     UpdateRecord();
     if (state_ == TDataSetState::dsSetKey) {
-        PostKeyBuffer(true);
-        SetState(TDataSetState::dsBrowse);
-        DataEvent(TDataEvent::deDataSetChange);
+        EndKeyEdit(true);
         return;
     }
     DataEvent(TDataEvent::deCheckBrowseMode);
@@ -147,17 +157,13 @@ void TDataSet::Post() {
     if (!RunHook(&TDataSet::InternalPost, OnPostError)) {
         return;
     }
-    EndBlobEdits(false);
-    SetState(TDataSetState::dsBrowse);
-    Resync(false);
+    ReturnToBrowse(false);
     Notify(AfterPost);
 }
 
 void TDataSet::Cancel() {
     if (state_ == TDataSetState::dsSetKey) {
-        PostKeyBuffer(false);
-        SetState(TDataSetState::dsBrowse);
-        DataEvent(TDataEvent::deDataSetChange);
+        EndKeyEdit(false);
         return;
     }
     if (!IsEditingState(state_)) {
@@ -165,10 +171,8 @@ void TDataSet::Cancel() {
     }
     Notify(BeforeCancel);
     const bool wasInsert = state_ == TDataSetState::dsInsert;
-    EndBlobEdits(true);
     InternalCancel();
-    SetState(TDataSetState::dsBrowse);
-    Resync(false);
+    ReturnToBrowse(true);
     Notify(AfterCancel);
     if (wasInsert) {
         Notify(AfterScroll);
@@ -192,9 +196,7 @@ void TDataSet::Delete() {
     if (!RunHook(&TDataSet::InternalDelete, OnDeleteError)) {
         return;
     }
-    EndBlobEdits(true);
-    SetState(TDataSetState::dsBrowse);
-    Resync(false);
+    ReturnToBrowse(true);
     Notify(AfterDelete);
     Notify(AfterScroll);
 }

@@ -22,11 +22,7 @@ int TFieldDefs::IndexOf(std::string_view name) const {
 }
 
 const TFieldDef& TFieldDefs::Find(std::string_view name) const {
-    const int index = IndexOf(name);
-    if (index < 0) {
-        DatabaseError(kFieldNotFound, {name});
-    }
-    return items_[std::size_t(index)];
+    return FindByName(items_, name, kFieldNotFound);
 }
 
 void TFieldDefs::Changed() const {

@@ -28,11 +28,7 @@ int TIndexDefs::IndexOf(std::string_view name) const {
 }
 
 const TIndexDef& TIndexDefs::Find(std::string_view name) const {
-    const int index = IndexOf(name);
-    if (index < 0) {
-        DatabaseError(kIndexNotFound, {name});
-    }
-    return items_[std::size_t(index)];
+    return FindByName(items_, name, kIndexNotFound);
 }
 
 const TIndexDef* TIndexDefs::FindForFields(std::string_view fields) const {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "table/database_errors.h"
+
 namespace qm::table {
 
 // Field and index names compare without regard to the case of A to Z.
@@ -23,6 +25,16 @@ int IndexOfName(const Items& items, std::string_view name) {
         ++index;
     }
     return -1;
+}
+
+// The first item whose Name is `name`; refuses a missing name with `notFound`.
+template <typename Items>
+const auto& FindByName(const Items& items, std::string_view name, std::string_view notFound) {
+    const int index = IndexOfName(items, name);
+    if (index < 0) {
+        DatabaseError(notFound, {name});
+    }
+    return items[std::size_t(index)];
 }
 
 }  // namespace qm::table

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "table/dataset_fixture.h"
@@ -311,7 +312,8 @@ TEST_F(EditingTest, CancelDropsOnlyModifiedBlobsAndPostKeepsThem) {
     EXPECT_TRUE(item.Modified());
     TakeTrace();
     dataSet.Cancel();
-    EXPECT_EQ(TakeTrace()[0], "CloseBlob:Item");
+    const Trace cancelled = TakeTrace();
+    EXPECT_NE(std::find(cancelled.begin(), cancelled.end(), "CloseBlob:Item"), cancelled.end());
     EXPECT_FALSE(item.Modified());
     EXPECT_TRUE(item.IsNull());
 

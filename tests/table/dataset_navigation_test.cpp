@@ -82,6 +82,17 @@ TEST_F(NavigationTest, RecordNumbersAndCount) {
     EXPECT_EQ(dataSet.RecNo(), 3);
 }
 
+TEST_F(NavigationTest, RefreshRereadsTheBufferedRecords) {
+    dataSet.Open();
+    dataSet.Next();
+    dataSet.ReplaceRow(1, {std::int64_t(2), std::string("News"), {}, std::string("Renamed")});
+    EXPECT_EQ(Title(), "Second");
+    TakeTrace();
+    dataSet.Refresh();
+    EXPECT_EQ(Title(), "Renamed");
+    EXPECT_EQ(TakeTrace(), (Trace{"InternalRefresh"}));
+}
+
 TEST_F(NavigationTest, BookmarkLeadsBackToItsRecord) {
     dataSet.Open();
     dataSet.Next();

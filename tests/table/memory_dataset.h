@@ -28,6 +28,10 @@ public:
     const std::vector<TFieldValue>& Row(int index) const {
         return rows_[std::size_t(index)].Values;
     }
+    // Changes a stored row behind the dataset's back.
+    void ReplaceRow(int index, std::vector<TFieldValue> values) {
+        rows_[std::size_t(index)].Values = std::move(values);
+    }
     int RowCount() const { return static_cast<int>(rows_.size()); }
 
     void SetStorageReadOnly(bool readOnly) { storageReadOnly_ = readOnly; }
