@@ -166,19 +166,27 @@ void TDataFile::CloseDataFile() {
     CloseNamedFile();
 }
 
-void TDataFile::ReadDataHeader() {
-    std::array<std::uint8_t, DataHeader::kSize> image{};
-    ReadAt(0, image.data(), DataHeader::kSize, false);
-    if (!header_.DecodeFrom(image))
-        Raise(kHeaderCorrupt);
-}
-
-bool TDataFile::HeaderChanged() {
+DataHeader TDataFile::StoredHeader() {
     std::array<std::uint8_t, DataHeader::kSize> image{};
     ReadAt(0, image.data(), DataHeader::kSize, false);
     DataHeader stored;
     if (!stored.DecodeFrom(image))
         Raise(kHeaderCorrupt);
+    // Cached buffers and descriptors are sized by the layout they were made
+    // for; a header that changes it cannot be taken while they exist.
+    const bool layoutChanged =
+        stored.FieldCount != header_.FieldCount || stored.RecordSize != header_.RecordSize;
+    if (!descriptors_.empty() && layoutChanged)
+        Raise(kHeaderCorrupt);
+    return stored;
+}
+
+void TDataFile::ReadDataHeader() {
+    header_ = StoredHeader();
+}
+
+bool TDataFile::HeaderChanged() {
+    DataHeader stored = StoredHeader();
     if (stored.ChangeCounter == header_.ChangeCounter)
         return false;
     header_ = std::move(stored);
@@ -515,7 +523,7 @@ const FieldDescriptor* TDataFile::DescriptorByName(std::string_view name) const 
 }
 
 void TDataFile::ReviseDescriptor(std::int32_t position, const FieldDescriptor& revised) {
-    Descriptor(position);
+    Descriptor(position);  // raises for a position outside the table
     FieldDescriptor& field = descriptors_[static_cast<std::size_t>(position - 1)];
     field.FieldNumber = revised.FieldNumber;
     field.Name = revised.Name;

@@ -179,6 +179,7 @@ private:
     };
 
     void MarkHeaderModified() { header_.Modified = true; }
+    DataHeader StoredHeader();
     void ResetCacheSettings();
     std::int64_t SlotOffsetOf(std::int32_t number) const;
     std::int32_t RunLength(TDataFileCursor* cursor, std::int32_t number, FetchDirection direction,

@@ -91,10 +91,11 @@ void TRecord::SetRecordNumber(std::int32_t number) {
 }
 
 void TRecord::CopyFieldAreasFrom(std::span<const std::uint8_t> image) {
-    const auto areas = Image().subspan(RecordHeader::kSize);
-    const std::size_t count =
-        std::min(areas.size(), image.size() - std::min(image.size(), RecordHeader::kSize));
-    std::copy_n(image.begin() + RecordHeader::kSize, count, areas.begin());
+    if (image.size() > RecordHeader::kSize) {
+        const auto areas = Image().subspan(RecordHeader::kSize);
+        const auto source = image.subspan(RecordHeader::kSize);
+        std::copy_n(source.begin(), std::min(areas.size(), source.size()), areas.begin());
+    }
     dirty_ = true;
 }
 

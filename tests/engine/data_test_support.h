@@ -138,6 +138,7 @@ protected:
         return bytes;
     }
 
+public:
     // Closes the data file, which the test then reopens.
     void PatchFile(std::int64_t offset, const std::vector<std::uint8_t>& bytes) {
         file_->CloseDataFile();
@@ -169,6 +170,7 @@ protected:
         PatchFile(DescriptorOffset(position), image);
     }
 
+protected:
     TFileList list_;
     TTestTableOwner owner_;
     std::unique_ptr<TDataFile> file_ = NewDataFile();
