@@ -144,17 +144,16 @@ protected:
     // Open the storage, fill FieldDefs, call InitFields(), call SetCanModify() as
     // the storage allows, and leave the cursor before the first record.
     virtual void InternalOpen() = 0;
-    // Close the storage; the base then frees its buffers and default fields.
+    // Close the storage, without failing; the base then frees its buffers and default fields.
     virtual void InternalClose() = 0;
     // Fill FieldDefs from the storage, whether or not the dataset is open.
     virtual void InternalInitFieldDefs() = 0;
-    // A new record buffer of the storage's own kind, zero-filled; freeing it is its destructor's
-    // job.
+    // A new zero-filled record buffer of the storage's own kind; its destructor frees it.
     virtual std::unique_ptr<TRecordBuffer> AllocRecordBuffer() = 0;
     // Make the buffer a new blank record with the storage's default values.
     virtual void InternalInitRecord(TRecordBuffer& buffer) = 0;
-    // Read the cursor's current, next or prior record into the buffer with its
-    // bookmark and RecNo, or report the end reached; raise on a failure.
+    // Move the cursor (for next and prior) and read its record into the buffer
+    // with its bookmark and RecNo, or report the end reached; raise on a failure.
     virtual TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode) = 0;
     // Put the cursor before the first record.
     virtual void InternalFirst() = 0;
@@ -198,8 +197,8 @@ protected:
     // in browse, edit, insert and new-value, the record being calculated or
     // filtered; none otherwise. Storages with key or old-value buffers add them.
     virtual TRecordBuffer* StateBuffer();
-    // A set-key state ends: keep the key when `commit`, else restore it. Storages without keys
-    // ignore it.
+    // A set-key state ends: keep the key when `commit`, else restore it.
+    // Storages without keys ignore it.
     virtual void PostKeyBuffer(bool commit);
     // Fills a new record's fields; runs OnNewRecord.
     virtual void DoOnNewRecord();
