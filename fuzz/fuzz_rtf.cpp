@@ -1,0 +1,54 @@
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "richtext/html.h"
+#include "richtext/markdown.h"
+#include "richtext/plain_text.h"
+#include "richtext/reader.h"
+#include "richtext/utf8.h"
+#include "richtext/writer.h"
+
+namespace {
+
+using namespace qm::richtext;
+
+// What the reader promises about its output, and what lets a write and a
+// second read reproduce it: valid UTF-8 without control characters other
+// than tab and line break, no empty runs, and neighbouring runs that differ.
+bool IsWellFormed(const Document& document) {
+    for (const Paragraph& paragraph : document.paragraphs) {
+        for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
+            const Run& run = paragraph.runs[i];
+            if (run.text.empty() || (i > 0 && paragraph.runs[i - 1].format == run.format &&
+                                     paragraph.runs[i - 1].link == run.link)) {
+                return false;
+            }
+            for (std::size_t pos = 0; pos < run.text.size();) {
+                const auto code_point = NextUtf8(run.text, pos);
+                if (!code_point ||
+                    (*code_point < 0x20 && *code_point != U'\t' && *code_point != U'\n')) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// Any body reads into a well-formed document that survives writing and
+// reading back, and that every renderer takes.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+    const Document document = ReadRtf(body);
+    if (!IsWellFormed(document))
+        __builtin_trap();
+    if (ReadRtf(WriteRtf(document)) != document)
+        __builtin_trap();
+    RenderPlainText(document);
+    RenderMarkdown(document);
+    RenderHtml(document);
+    return 0;
+}
