@@ -219,6 +219,9 @@ struct Field {
     // Group depth of the group that holds the field.
     std::size_t depth = 0;
     std::string instruction;
+    // Parsed when the result starts; the instruction is final from then on,
+    // so it is parsed once however the groups are laid out.
+    bool resolved = false;
     std::optional<std::string> target;
     std::uint64_t serial = 0;
 };
@@ -344,10 +347,6 @@ void Reader::GroupEnd() {
         case Destination::kNumbering:
             // The list kind is a paragraph property of the enclosing text.
             Group().paragraph.list = closed.paragraph.list;
-            break;
-        case Destination::kFieldInstruction:
-            fields_.back().target = ParseHyperlinkInstruction(fields_.back().instruction);
-            fields_.back().serial = next_serial_++;
             break;
         case Destination::kFontTable:
             font_name_ = nullptr;
@@ -528,16 +527,25 @@ void Reader::SetDestination(Command command) {
             if (fields_.empty() || fields_.back().depth != groups_.size()) {
                 fields_.emplace_back();
             }
-            fields_.back() = {groups_.size(), {}, std::nullopt, 0};
+            fields_.back() = {groups_.size(), {}, false, std::nullopt, 0};
             break;
         case Command::kFieldInstruction:
-            group.destination =
-                fields_.empty() ? Destination::kSkip : Destination::kFieldInstruction;
+            group.destination = fields_.empty() || fields_.back().resolved
+                                    ? Destination::kSkip
+                                    : Destination::kFieldInstruction;
             break;
         case Command::kFieldResult:
             group.destination = Destination::kBody;
+            if (fields_.empty()) {
+                break;
+            }
+            if (Field& field = fields_.back(); !field.resolved) {
+                field.resolved = true;
+                field.target = ParseHyperlinkInstruction(field.instruction);
+                field.serial = next_serial_++;
+            }
             // Links do not nest: text inside a link stays in that link.
-            if (group.link.serial == 0 && !fields_.empty() && fields_.back().target) {
+            if (group.link.serial == 0 && fields_.back().target) {
                 group.link = {fields_.size() - 1, fields_.back().serial};
             }
             break;
@@ -714,8 +722,8 @@ CharacterFormat Reader::Resolve(const CharacterState& state) const {
 
 const std::optional<std::string>& Reader::Target(const LinkReference& link) const {
     static const std::optional<std::string> kNone;
-    if (link.serial == 0 || link.field >= fields_.size() ||
-        fields_[link.field].serial != link.serial) {
+    // A field restarted by a second \field in its group has a new serial.
+    if (link.serial == 0 || fields_[link.field].serial != link.serial) {
         return kNone;
     }
     return fields_[link.field].target;

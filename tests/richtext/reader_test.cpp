@@ -262,6 +262,15 @@ TEST(ReaderLinks, LinksDoNotNest) {
     EXPECT_EQ(document.paragraphs[0].runs, (Runs{MakeRun("abc", kArial, "outer")}));
 }
 
+TEST(ReaderLinks, InstructionIsFinalOnceTheResultStarts) {
+    const Document document = ReadRtf(Body(
+        "{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt x}{\\*\\fldinst HYPERLINK \"b\"}"
+        "{\\fldrslt y}}{\\field\\fldrslt z\\field{\\*\\fldinst HYPERLINK \"c\"}{\\fldrslt w}}"));
+    ASSERT_EQ(document.paragraphs.size(), 1u);
+    EXPECT_EQ(document.paragraphs[0].runs,
+              (Runs{MakeRun("xy", kArial, "a"), MakeRun("z", kArial), MakeRun("w", kArial, "c")}));
+}
+
 TEST(ReaderLinks, NeighbouringFieldsKeepTheirOwnTargets) {
     const Document document =
         ReadRtf(Body("{\\field{\\*\\fldinst HYPERLINK \"one\"}{\\fldrslt a}}"
