@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "codec_test_data.h"
+#include "container/file_io.h"
+#include "container/stream_collection.h"
+
+// The fuzzers' seed corpora are made by the code itself. Each committed seed
+// must equal what the code makes now; after a deliberate change of the
+// compressor's output, rewrite them with QM_WRITE_FUZZ_SEEDS=1.
+namespace qm::container {
+namespace {
+
+using testing::ArticleText;
+using testing::Bytes;
+using testing::Compress;
+using testing::Contents;
+using testing::RandomBytes;
+
+struct TSeed {
+    const char* Target;
+    const char* Name;
+    std::function<std::vector<std::uint8_t>()> Make;
+};
+
+std::vector<std::uint8_t> Container(
+    bool compressed, const char* key,
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& entries) {
+    TStreamCollection collection;
+    collection.Compressed = compressed;
+    collection.Encrypted = key != nullptr;
+    collection.Key = key != nullptr ? key : "";
+    for (const auto& [name, data] : entries) {
+        TMemoryStream stream(data);
+        collection.PutStream(name, stream);
+    }
+    TMemoryStream file;
+    collection.WriteCollection(file);
+    return Contents(file);
+}
+
+std::vector<std::uint8_t> RunsAndText() {
+    auto data = ArticleText(1500, 31);
+    data.insert(data.begin() + 700, 600, ' ');
+    return data;
+}
+
+const std::vector<TSeed>& Seeds() {
+    static const std::vector<TSeed> seeds = {
+        {"fuzz_expand", "empty", [] { return Compress({}); }},
+        {"fuzz_expand", "run", [] { return Compress(Bytes("aaaaaaaaaaaaaaaaaaaa")); }},
+        {"fuzz_expand", "article", [] { return Compress(ArticleText(3000, 32)); }},
+        {"fuzz_expand", "random", [] { return Compress(RandomBytes(600, 33)); }},
+        {"fuzz_expand", "small_alphabet", [] { return Compress(RandomBytes(3000, 34, 3)); }},
+        {"fuzz_expand", "runs_and_text", [] { return Compress(RunsAndText()); }},
+        {"fuzz_collection", "empty", [] { return Container(true, nullptr, {}); }},
+        {"fuzz_collection", "plain_document",
+         [] {
+             return Container(false, nullptr, {{"main", Bytes("M")}, {"index", Bytes("II")}});
+         }},
+        {"fuzz_collection", "compressed_document",
+         [] {
+             return Container(
+                 true, nullptr,
+                 {{"main", ArticleText(1500, 35)}, {"index", RandomBytes(200, 36, 8)}});
+         }},
+        {"fuzz_collection", "enciphered_document",
+         [] {
+             return Container(true, "fuzz key", {{"main", ArticleText(800, 37)}});
+         }},
+        {"fuzz_collection", "enciphered_plain",
+         [] {
+             return Container(false, "fuzz key", {{"a", Bytes("x")}});
+         }},
+        {"fuzz_collection", "empty_entry",
+         [] {
+             return Container(false, nullptr, {{"e", {}}});
+         }},
+    };
+    return seeds;
+}
+
+std::filesystem::path SeedPath(const TSeed& seed) {
+    return std::filesystem::path(QM_SOURCE_DIR) / "fuzz" / "corpus" / seed.Target / seed.Name;
+}
+
+TEST(FuzzSeeds, CommittedSeedsAreWhatTheCodeMakes) {
+    const bool rewrite = std::getenv("QM_WRITE_FUZZ_SEEDS") != nullptr;
+    for (const auto& seed : Seeds()) {
+        const auto path = SeedPath(seed);
+        const auto bytes = seed.Make();
+        if (rewrite) {
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+        }
+        ASSERT_TRUE(std::filesystem::exists(path)) << path << ": run with QM_WRITE_FUZZ_SEEDS=1";
+        EXPECT_EQ(Contents(ReadWholeFile(path)), bytes)
+            << path << " is stale: rewrite with QM_WRITE_FUZZ_SEEDS=1";
+    }
+}
+
+TEST(FuzzSeeds, CollectionSeedsLoad) {
+    for (const auto& seed : Seeds()) {
+        if (std::string(seed.Target) != "fuzz_collection") {
+            continue;
+        }
+        TStreamCollection collection;
+        collection.Key = "fuzz key";
+        TMemoryStream file(seed.Make());
+        EXPECT_NO_THROW(collection.ReadCollection(file)) << seed.Name;
+    }
+}
+
+}  // namespace
+}  // namespace qm::container
