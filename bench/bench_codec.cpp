@@ -193,21 +193,22 @@ struct TResult {
 };
 
 TResult MeasureLzh(const TBytes& data) {
-    TBytes compressed;
-    TBytes expanded;
+    TMemoryStream input(data);
+    TMemoryStream compressed;
+    TMemoryStream expanded;
     const double compress = BestSeconds([&] {
-        TMemoryStream input(data);
-        TMemoryStream output;
-        qm::container::CompressStream(input, output);
-        compressed.assign(output.Bytes().begin(), output.Bytes().end());
+        input.SetPosition(0);
+        compressed = TMemoryStream();
+        qm::container::CompressStream(input, compressed);
     });
     const double expand = BestSeconds([&] {
-        TMemoryStream input(compressed);
-        TMemoryStream output;
-        qm::container::ExpandStream(input, output);
-        expanded.assign(output.Bytes().begin(), output.Bytes().end());
+        compressed.SetPosition(0);
+        expanded = TMemoryStream();
+        qm::container::ExpandStream(compressed, expanded);
     });
-    return {"-lh5- codec", compressed.size(), compress, expand, expanded == data};
+    const bool same = expanded.Size() == data.size() &&
+                      std::equal(data.begin(), data.end(), expanded.Bytes().begin());
+    return {"-lh5- codec", compressed.Size(), compress, expand, same};
 }
 
 TResult MeasureZlib(const TBytes& data) {

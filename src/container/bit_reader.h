@@ -35,7 +35,20 @@ public:
     }
 
 private:
+    // Tops the buffer up to at least 56 bits, with whole bytes at once while
+    // the input lasts.
     void Refill() {
+        if (next_ + 8 <= input_.size()) {
+            std::uint64_t word = 0;
+            for (std::size_t i = 0; i < 8; ++i) {
+                word = (word << 8) | input_[next_ + i];
+            }
+            const unsigned bytes = (63 - count_) / 8;
+            bits_ = (bits_ << (8 * bytes)) | (word >> (64 - 8 * bytes));
+            count_ += 8 * bytes;
+            next_ += bytes;
+            return;
+        }
         while (count_ <= 56) {
             const std::uint8_t byte = next_ < input_.size() ? input_[next_++] : 0;
             bits_ = (bits_ << 8) | byte;

@@ -79,10 +79,13 @@ std::filesystem::path FollowLinks(const std::filesystem::path& fileName) {
 // A fresh, unused name beside the target.
 std::filesystem::path TemporaryName(const std::filesystem::path& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
-    std::filesystem::path name = target;
-    name.replace_filename("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                          "-" + std::to_string(counter++) + "-" + std::to_string(attempt));
-    return name;
+    std::string name = ".";
+    for (const std::string& part :
+         {target.filename().string(), std::string(".tmp-"), std::to_string(::getpid()),
+          std::string("-"), std::to_string(counter++), std::string("-"), std::to_string(attempt)}) {
+        name += part;
+    }
+    return std::filesystem::path(target).replace_filename(name);
 }
 
 void WriteAll(int fd, std::span<const std::uint8_t> bytes) {

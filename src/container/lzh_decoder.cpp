@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -18,6 +20,9 @@ using namespace lzh;
 // The 2-bit zero count after the third code-length length cannot run past
 // the table.
 static_assert(kCodeLengthZeroSkipAfter + 3 <= kCodeLengthSymbols);
+
+// Documents rarely compress better than this.
+constexpr std::size_t kPlausibleRatio = 16;
 
 [[noreturn]] void RaiseCorruptData() {
     throw ECorruptFile("Compressed file is corrupt");
@@ -54,12 +59,26 @@ private:
                 matchLeft_ = symbol - (kFirstMatchSymbol - kThreshold);
                 matchFrom_ = (at - ReadDistanceValue() - 1) & kWindowMask;
             }
-            while (matchLeft_ > 0 && at < count) {
-                window_[at++] = window_[matchFrom_];
-                matchFrom_ = (matchFrom_ + 1) & kWindowMask;
-                --matchLeft_;
-            }
+            at = CopyMatch(at, count);
         }
+    }
+
+    // Copies as much of the pending match as fits before `count`; returns the
+    // new output position. Overlapping copies repeat bytes, so only a source
+    // clear of the destination may be moved as a block.
+    std::size_t CopyMatch(std::size_t at, std::size_t count) {
+        const std::size_t n = std::min(matchLeft_, count - at);
+        matchLeft_ -= n;
+        if (matchFrom_ + n <= kWindowSize && (matchFrom_ + n <= at || at + n <= matchFrom_)) {
+            std::memcpy(&window_[at], &window_[matchFrom_], n);
+            matchFrom_ = (matchFrom_ + n) & kWindowMask;
+            return at + n;
+        }
+        for (const std::size_t end = at + n; at < end; ++at) {
+            window_[at] = window_[matchFrom_];
+            matchFrom_ = (matchFrom_ + 1) & kWindowMask;
+        }
+        return at;
     }
 
     std::uint32_t NextSymbol() {
@@ -174,7 +193,13 @@ private:
 
 void ExpandStream(TMemoryStream& input, TMemoryStream& output) {
     const auto length = ReadLittleEndian<std::uint32_t>(input);
-    auto decoder = std::make_unique<TLzhDecoder>(input.Remaining());
+    const auto compressed = input.Remaining();
+    // Room for the output up front, but never more than the compressed data
+    // plausibly holds: a damaged length must not claim memory by itself.
+    output.Reserve(
+        output.Position() +
+        std::min<std::size_t>(length, kPlausibleRatio * compressed.size() + kWindowSize));
+    auto decoder = std::make_unique<TLzhDecoder>(compressed);
     input.SetPosition(input.Size());
     decoder->Expand(length, output);
 }

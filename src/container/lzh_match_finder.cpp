@@ -1,6 +1,9 @@
 #include "container/lzh_match_finder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "container/lzh_format.h"
 
@@ -17,6 +20,29 @@ std::size_t Hash(const std::uint8_t* bytes) {
     return (key * 2654435761u) >> (32 - kHashBits);
 }
 
+// Extends a common prefix of a and b from `from` up to `limit` bytes, eight
+// bytes at a time while they last.
+std::size_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t from,
+                         std::size_t limit) {
+    std::size_t length = from;
+    for (; length + 8 <= limit; length += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + length, 8);
+        std::memcpy(&y, b + length, 8);
+        if (x != y) {
+            const std::uint64_t differ = x ^ y;
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                       : std::countl_zero(differ);
+            return length + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    while (length < limit && a[length] == b[length]) {
+        ++length;
+    }
+    return length;
+}
+
 }  // namespace
 
 TMatchFinder::TMatchFinder(std::span<const std::uint8_t> text)
@@ -29,49 +55,43 @@ TMatch TMatchFinder::Enter(std::size_t position) {
         return {};
     }
     const std::uint8_t* const current = text_.data() + position;
-    std::size_t& head = heads_[Hash(current)];
+    std::uint32_t& head = heads_[Hash(current)];
     std::size_t candidate = head;
-    head = position;
+    head = static_cast<std::uint32_t>(position);
 
-    std::size_t* smallerSlot = &children_[2 * (position & kWindowMask)];
-    std::size_t* largerSlot = smallerSlot + 1;
+    // Index 0 tracks the nodes larger than the new text, index 1 the smaller
+    // ones; choosing by index rather than by branch keeps the unpredictable
+    // direction of each step off the branch predictor.
+    std::uint32_t* const own = &children_[2 * (position & kWindowMask)];
+    std::array<std::uint32_t*, 2> slots = {own + 1, own};
     // Every node still to be visited lies between the last smaller and the
     // last larger node, so it shares at least the shorter of their prefixes.
-    std::size_t smallerPrefix = 0;
-    std::size_t largerPrefix = 0;
+    std::array<std::size_t, 2> prefixes = {0, 0};
     TMatch best;
     for (;;) {
         if (candidate == kNone || position - candidate > kMaxDistance) {
-            *smallerSlot = kNone;
-            *largerSlot = kNone;
+            *slots[0] = kNone;
+            *slots[1] = kNone;
             break;
         }
-        std::size_t* const pair = &children_[2 * (candidate & kWindowMask)];
+        std::uint32_t* const pair = &children_[2 * (candidate & kWindowMask)];
         const std::uint8_t* const other = text_.data() + candidate;
-        std::size_t length = std::min(smallerPrefix, largerPrefix);
-        while (length < available && other[length] == current[length]) {
-            ++length;
-        }
+        const std::size_t length =
+            CommonPrefix(other, current, std::min(prefixes[0], prefixes[1]), available);
         if (length > best.Length) {
             best = {length, position - candidate};
         }
         if (length == available) {
             // The candidate can never beat the newer position again: replace it.
-            *smallerSlot = pair[0];
-            *largerSlot = pair[1];
+            *slots[1] = pair[0];
+            *slots[0] = pair[1];
             break;
         }
-        if (other[length] < current[length]) {
-            *smallerSlot = candidate;
-            smallerSlot = &pair[1];
-            candidate = pair[1];
-            smallerPrefix = length;
-        } else {
-            *largerSlot = candidate;
-            largerSlot = &pair[0];
-            candidate = pair[0];
-            largerPrefix = length;
-        }
+        const std::size_t side = other[length] < current[length] ? 1 : 0;
+        *slots[side] = static_cast<std::uint32_t>(candidate);
+        slots[side] = &pair[side];
+        prefixes[side] = length;
+        candidate = pair[side];
     }
     return best;
 }

@@ -23,6 +23,7 @@ struct TMatch {
 // window ends the search because all below it are older still.
 class TMatchFinder {
 public:
+    // The text must be shorter than 4 GiB, as the compressed format requires.
     explicit TMatchFinder(std::span<const std::uint8_t> text);
 
     // Enters `position` and returns its longest match (at most 256 bytes and
@@ -31,12 +32,12 @@ public:
     TMatch Enter(std::size_t position);
 
 private:
-    static constexpr std::size_t kNone = SIZE_MAX;
+    static constexpr std::uint32_t kNone = UINT32_MAX;
 
     std::span<const std::uint8_t> text_;
-    std::vector<std::size_t> heads_;
+    std::vector<std::uint32_t> heads_;
     // Two children per window slot: smaller text first, then larger.
-    std::vector<std::size_t> children_;
+    std::vector<std::uint32_t> children_;
 };
 
 }  // namespace qm::container::lzh

@@ -72,11 +72,20 @@ void TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (end < position_) {
         throw EWriteError("Stream write error");
     }
-    if (end > bytes_.size()) {
-        bytes_.resize(end);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    if (position_ == bytes_.size()) {
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
+    } else {
+        if (end > bytes_.size()) {
+            bytes_.resize(end);
+        }
+        std::memcpy(bytes_.data() + position_, bytes, count);
     }
-    std::memcpy(bytes_.data() + position_, buffer, count);
     position_ = end;
+}
+
+void TMemoryStream::Reserve(std::size_t capacity) {
+    bytes_.reserve(capacity);
 }
 
 void TMemoryStream::CopyFrom(TMemoryStream& source, std::size_t count) {

@@ -21,6 +21,9 @@ public:
     // Truncates or zero-extends; a position beyond the new end moves to it.
     void SetSize(std::size_t size);
     void Clear();
+    // Makes room for a size of `capacity` without changing the contents, so
+    // a known final size costs no repeated growth.
+    void Reserve(std::size_t capacity);
 
     std::size_t Position() const { return position_; }
     void SetPosition(std::size_t position) { position_ = position; }
