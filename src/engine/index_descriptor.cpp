@@ -116,9 +116,7 @@ TIndexDescriptor CompleteIndexDescriptor(const TIndexDefinition& definition, boo
     d.Unique = unique;
     d.Compression = definition.Compression;
     d.FieldCount = static_cast<std::uint8_t>(keyFields.size());
-    for (std::size_t i = 0; i < keyFields.size(); ++i) {
-        d.FieldDescending[i] = definition.Descending;
-        d.FieldNumbers[i] = definition.FieldNumbers[i];
+    for (std::size_t i = 0; i < keyFields.size(); ++i) {        d.FieldNumbers[i] = definition.FieldNumbers[i];
     }
     d.FieldDescending.fill(definition.Descending);
     return d;
