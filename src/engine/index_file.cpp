@@ -6,7 +6,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/index_key.h"
-
+#include "engine/record_scramble.h"
 namespace qm::engine {
 namespace {
 
@@ -42,26 +42,31 @@ void TIndexFile::CreateIndexHeader() {
     MarkHeaderChanged();
 }
 
-void TIndexFile::ReadIndexHeader() {
+void TIndexFile::Scramble(std::span<std::uint8_t> bytes) const {
+    if (enciphered_)
+        ScrambleBytes(bytes, kRecordScrambleStart);
+}
+
+TIndexHeader TIndexFile::ReadHeaderBlock() {
     std::array<std::uint8_t, kIndexBlockSize> block{};
     if (ReadAt(0, block.data(), kIndexBlockSize, true) != kIndexBlockSize)
         Raise(kHeaderCorrupt);
+    Scramble(block);
     TIndexHeader header = TIndexHeader::DecodeFrom(block);
     if (header.SecondaryCount > kMaxOpenableSecondaryCount)
         Raise(kHeaderCorrupt);
-    header_ = std::move(header);
+    return header;
+}
+
+void TIndexFile::ReadIndexHeader() {
+    header_ = ReadHeaderBlock();
     headerChanged_ = false;
 }
 
 bool TIndexFile::IndexHeaderChanged() {
-    std::array<std::uint8_t, kIndexBlockSize> block{};
-    if (ReadAt(0, block.data(), kIndexBlockSize, true) != kIndexBlockSize)
-        Raise(kHeaderCorrupt);
-    TIndexHeader header = TIndexHeader::DecodeFrom(block);
+    TIndexHeader header = ReadHeaderBlock();
     if (header.ChangeCounter == header_.ChangeCounter)
         return false;
-    if (header.SecondaryCount > kMaxOpenableSecondaryCount)
-        Raise(kHeaderCorrupt);
     header_ = std::move(header);
     headerChanged_ = false;
     return true;
@@ -73,6 +78,7 @@ void TIndexFile::WriteIndexHeader(bool force) {
     ++header_.ChangeCounter;
     std::array<std::uint8_t, kIndexBlockSize> block{};
     header_.EncodeTo(block, headerChanged_);
+    Scramble(block);
     WriteAt(0, block.data(), kIndexBlockSize);
     headerChanged_ = false;
 }
@@ -211,6 +217,7 @@ TPageRef TIndexFile::LoadStoredPage(int index, std::int32_t offset) {
     if (ReadAt(offset, image.data(), kIndexBlockSize, true) != kIndexBlockSize) {
         RaiseIndexCorrupt();
     }
+    Scramble(image);
     auto page = ObtainPageObject(index);
     page->SetUp(index, header_.Descriptors[index], offset);
     if (!page->DecodePage(image)) {
@@ -252,6 +259,9 @@ std::int32_t TIndexFile::FreePageLink(int index, std::int32_t offset) {
     if (ReadAt(offset, bytes.data(), kPageHeaderSize, true) != kPageHeaderSize) {
         RaiseIndexCorrupt();
     }
+    // The scrambler runs by position, so a page's first bytes unscramble
+    // on their own.
+    Scramble(bytes);
     return TPageHeader::DecodeFrom(bytes).Next;
 }
 
@@ -306,6 +316,7 @@ void TIndexFile::FlushPages() {
             images.data() + i * kIndexBlockSize, kIndexBlockSize);
         if (!pages[i]->EncodePage(image))
             RaiseIndexCorrupt();
+        Scramble(image);
     }
     std::size_t runStart = 0;
     for (std::size_t i = 1; i <= pages.size(); ++i) {

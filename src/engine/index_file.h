@@ -91,7 +91,8 @@ public:
     const TPageCache& PageCache() const { return cache_; }
 
     // Back to a header alone: every index empty, no records.
-    void EmptyIndexFile();
+    void EmptyIndexFile();  // An enciphered table keeps its header and pages scrambled in the file.
+    void SetEnciphered(bool enciphered) { enciphered_ = enciphered; }
 
     // While the table holds its lock, changed pages stay cached and the
     // cache grows instead of flushing.
@@ -106,6 +107,8 @@ public:
 
 private:
     void MarkHeaderChanged() { headerChanged_ = true; }
+    void Scramble(std::span<std::uint8_t> bytes) const;
+    TIndexHeader ReadHeaderBlock();
     void RequireUsableIndex(int index) const;
     TPageRef AppendPage(int index);
     std::unique_ptr<TPage> ObtainPageObject(int index);
@@ -113,6 +116,7 @@ private:
     TIndexHeader header_ = TIndexHeader::Fresh();
     bool headerChanged_ = false;
     bool holdingChanges_ = false;
+    bool enciphered_ = false;
     TPageCache cache_;
 };
 

@@ -37,7 +37,8 @@ TEST_F(IndexFileTest, HeaderIsWrittenWhenChangedOrForced) {
     EXPECT_EQ(bytes[3979], 0) << "written only because forced";
 }
 
-TEST_F(IndexFileTest, AnotherOpenerNoticesAWrittenHeader) {    file_.WriteIndexHeader(true);
+TEST_F(IndexFileTest, AnotherOpenerNoticesAWrittenHeader) {
+    file_.WriteIndexHeader(true);
     file_.CloseIndexFile();
     file_.OpenIndexFile();
     TIndexFile other(list_);
@@ -496,6 +497,30 @@ TEST_F(IndexFileTest, HeaderCheckLooksAtPageFieldsAgainstTheFileExtent) {
     file_.ReadIndexHeader();
     EXPECT_EQ(RaisedCode([&] { file_.VerifyIndexHeader(fields); }), kHeaderCorrupt)
         << "a root beyond next page offset - 4096";
+}
+
+TEST_F(IndexFileTest, EncipheredFileKeepsHeaderAndPagesScrambled) {
+    file_.SetEnciphered(true);
+    file_.DefinePrimaryIndex(MakeDescriptor(5, true));
+    for (int id = 1; id <= 400; ++id)
+        Tree(0).InsertKey(IntegerKey(id).data(), id);
+    file_.FlushPages();
+    file_.WriteIndexHeader(true);
+    const Bytes bytes = FileBytes();
+    EXPECT_NE(bytes[8], 4) << "the version byte is not in the clear";
+    EXPECT_NE(bytes[12288], 0) << "nor is the root's page type";
+
+    file_.DropPageCache();
+    file_.ReadIndexHeader();
+    EXPECT_EQ(file_.Header().Version, 4);
+    EXPECT_EQ(file_.RootPage(0), 12288);
+    const TKeyPosition at = Tree(0).FindKey(IntegerKey(300).data(), TKeySearch::Exact);
+    EXPECT_TRUE(at.Matched);
+    EXPECT_EQ(at.Ordinal, 300);
+    ExpectSound();
+    file_.SetEnciphered(false);
+    EXPECT_EQ(RaisedCode([&] { file_.ReadIndexHeader(); }), kHeaderCorrupt)
+        << "read without unscrambling, the index count is out of range";
 }
 
 }  // namespace

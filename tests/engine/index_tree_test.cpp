@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,6 +230,113 @@ TEST_F(PrimaryIndexTest, FreedPageIsWrittenWithItsTypeCountZeroAndItsChainLink) 
     }
     EXPECT_EQ(file_.Descriptor(0).FreePage, 0);
 }
+
+struct UnderflowCase {
+    const char* what;
+    std::vector<std::int32_t> inserted;
+    std::vector<std::int32_t> deleted;
+    std::vector<int> leafCounts;
+    std::int32_t secondLeafFirstKey;
+    std::vector<std::int32_t> freeChain;
+};
+
+std::vector<std::int32_t> Odd(std::int32_t from, int count) {
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(from + 2 * i);
+    return ids;
+}
+
+// Even keys 2..744 make two leaves of 186 (2..372 at 4096, 374..744 at 8192)
+// under a root at 12288; a leaf underflows below 185 entries.
+class LeafUnderflowTest : public PrimaryIndexTest,
+                          public ::testing::WithParamInterface<UnderflowCase> {};
+
+TEST_P(LeafUnderflowTest, MergesOrSharesWithTheChosenPartner) {
+    const UnderflowCase& c = GetParam();
+    for (int id = 2; id <= 744; id += 2)
+        Insert(id);
+    for (const std::int32_t id : c.inserted)
+        Insert(id);
+    for (const std::int32_t id : c.deleted)
+        Delete(id);
+    EXPECT_EQ(LeafCounts(), c.leafCounts) << c.what;
+    if (c.secondLeafFirstKey != 0) {
+        TPageRef root = file_.LoadRoot(0);
+        EXPECT_EQ(Bytes(root->Key(2), root->Key(2) + 5), IntegerKey(c.secondLeafFirstKey));
+    }
+    EXPECT_EQ(FreeChain(), c.freeChain) << "the page merged away, then the old root";
+    ExpectSound();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Partners, LeafUnderflowTest,
+    ::testing::Values(
+        UnderflowCase{
+            "right leaf merges into its left partner", {}, {374, 376}, {370}, 0, {12288, 8192}},
+        UnderflowCase{"left leaf shares with the left partner, which keeps the larger half",
+                      Odd(1, 30),
+                      {374, 376},
+                      {200, 200},
+                      342,
+                      {}},
+        UnderflowCase{
+            "first leaf merges into its right partner", {}, {2, 4}, {370}, 0, {12288, 4096}},
+        UnderflowCase{"first leaf shares with the right partner, keeping the smaller half",
+                      Odd(375, 30),
+                      {2, 4},
+                      {200, 200},
+                      390,
+                      {}}));
+
+class CompressedIndexTest : public IndexFileTest,
+                            public ::testing::WithParamInterface<TKeyCompression> {};
+
+TEST_P(CompressedIndexTest, GrowsAndShrinksLikeAnyOther) {
+    file_.DefinePrimaryIndex(MakeDescriptor(5, true));
+    file_.AddSecondaryIndex(MakeDescriptor(108, false, "packed", GetParam()));
+    std::mt19937 random(7);
+    std::map<Bytes, std::int32_t> model;
+    auto key = [](std::int32_t id) {
+        Bytes k = TopicsKey("Topic " + std::to_string(id % 40), id);
+        return k;
+    };
+    std::vector<std::int32_t> ids(4000);
+    std::iota(ids.begin(), ids.end(), 1);
+    std::shuffle(ids.begin(), ids.end(), random);
+    for (const std::int32_t id : ids) {
+        Tree(1).InsertKey(key(id).data(), id);
+        model.emplace(key(id), id);
+    }
+    file_.FlushPages();
+    file_.DropPageCache();
+    ExpectSound();
+    std::shuffle(ids.begin(), ids.end(), random);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        Tree(1).DeleteKey(key(ids[i]).data());
+        model.erase(key(ids[i]));
+        if (i % 1000 == 999) {
+            file_.FlushPages();
+            file_.DropPageCache();
+            const TIndexCheckResult check = CheckIndexFile(file_);
+            ASSERT_TRUE(check.Sound()) << Joined(check.Problems);
+            ASSERT_EQ(check.KeyCounts[1], static_cast<std::int64_t>(model.size()));
+            if (model.empty())
+                continue;
+            const auto& [someKey, record] =
+                *std::next(model.begin(), static_cast<std::ptrdiff_t>(model.size() / 2));
+            const TKeyPosition at = Tree(1).FindKey(someKey.data(), TKeySearch::Exact);
+            EXPECT_TRUE(at.Matched);
+            EXPECT_EQ(at.Ordinal, static_cast<std::int64_t>(model.size() / 2) + 1);
+            EXPECT_EQ(at.Leaf->Reference(at.Position), record);
+        }
+    }
+    EXPECT_EQ(file_.RootPage(1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CompressedIndexTest,
+                         ::testing::Values(TKeyCompression::Leading, TKeyCompression::Trailing,
+                                           TKeyCompression::Both));
 
 }  // namespace
 }  // namespace qm::engine::testing
