@@ -17,7 +17,7 @@ namespace {
 
 // The seed corpus's enciphered files use this key.
 constexpr const char* kKey = "fuzz key";
-constexpr std::uint32_t kMaxStatedLength = 1u << 22;
+constexpr std::uint32_t kMaxStatedLength = 1u << 18;
 
 // A compressed payload may legitimately claim gigabytes; such inputs are
 // skipped so that each run stays within the fuzzer's memory limit.

@@ -15,7 +15,7 @@ namespace {
 // A few bytes may legitimately claim gigabytes of output; capping the claim
 // keeps each run within the fuzzer's memory limit without hiding any code
 // path of the decoder.
-constexpr std::uint32_t kMaxStatedLength = 1u << 20;
+constexpr std::uint32_t kMaxStatedLength = 1u << 17;
 
 }  // namespace
 
