@@ -46,7 +46,10 @@ std::size_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size
 }  // namespace
 
 TMatchFinder::TMatchFinder(std::span<const std::uint8_t> text)
-    : text_(text), heads_(std::size_t{1} << kHashBits, kNone), children_(2 * kWindowSize, kNone) {}
+    : text_(text),
+      hashRoots_(std::size_t{1} << kHashBits, kNone),
+      runRoots_(256 * kRunLengths, kNone),
+      children_(2 * kWindowSize, kNone) {}
 
 TMatch TMatchFinder::Enter(std::size_t position) {
     const std::size_t available = std::min<std::size_t>(kMaxMatch, text_.size() - position);
@@ -55,9 +58,49 @@ TMatch TMatchFinder::Enter(std::size_t position) {
         return {};
     }
     const std::uint8_t* const current = text_.data() + position;
-    std::uint32_t& head = heads_[Hash(current)];
-    std::size_t candidate = head;
-    head = static_cast<std::uint32_t>(position);
+    if (current[0] == current[1] && current[1] == current[2]) {
+        return EnterRun(position, available);
+    }
+    return Insert(hashRoots_[Hash(current)], position, available, 0);
+}
+
+// Inside a run the candidates are: the position just before (when the run
+// started earlier), matching exactly the rest of the run; earlier runs at the
+// same remaining length, matching the run and perhaps more; and, when the run
+// starts here and no earlier run is as long, the longest shorter one.
+TMatch TMatchFinder::EnterRun(std::size_t position, std::size_t available) {
+    const std::uint8_t byte = text_[position];
+    if (position >= runEnd_) {
+        runEnd_ = position;
+        while (runEnd_ < text_.size() && text_[runEnd_] == byte) {
+            ++runEnd_;
+        }
+    }
+    const std::size_t remaining = std::min(runEnd_ - position, available);
+    const TMatch best = Insert(RunRoot(byte, remaining), position, available, remaining);
+    if (best.Length > remaining) {
+        return best;
+    }
+    if (position > 0 && text_[position - 1] == byte) {
+        return {remaining, 1};
+    }
+    if (best.Length == remaining) {
+        return best;
+    }
+    for (std::size_t shorter = remaining - 1; shorter >= kThreshold; --shorter) {
+        const std::uint32_t latest = RunRoot(byte, shorter);
+        if (latest != kNone && position - latest <= kMaxDistance) {
+            return {shorter, position - latest};
+        }
+    }
+    return {};
+}
+
+TMatch TMatchFinder::Insert(std::uint32_t& root, std::size_t position, std::size_t available,
+                            std::size_t shared) {
+    const std::uint8_t* const current = text_.data() + position;
+    std::size_t candidate = root;
+    root = static_cast<std::uint32_t>(position);
 
     // Index 0 tracks the nodes larger than the new text, index 1 the smaller
     // ones; choosing by index rather than by branch keeps the unpredictable
@@ -66,7 +109,7 @@ TMatch TMatchFinder::Enter(std::size_t position) {
     std::array<std::uint32_t*, 2> slots = {own + 1, own};
     // Every node still to be visited lies between the last smaller and the
     // last larger node, so it shares at least the shorter of their prefixes.
-    std::array<std::size_t, 2> prefixes = {0, 0};
+    std::array<std::size_t, 2> prefixes = {shared, shared};
     TMatch best;
     for (;;) {
         if (candidate == kNone || position - candidate > kMaxDistance) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "codec_test_data.h"
@@ -50,20 +51,40 @@ TEST(MatchFinder, PrefersTheLongerMatchThenTheNearerOne) {
     EXPECT_EQ(tie[8].Distance, 4u);
 }
 
-// Structured text: runs, periodic stretches, copies beyond the window and
-// a small alphabet, so the trees see long shared prefixes, replacements and
-// nodes leaving the window.
+// Fields padded with runs of one byte to varying widths, some followed by
+// the same text, like the records of a table image.
+std::vector<std::uint8_t> PaddedRecords(std::size_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto field = RandomBytes(1 + random() % 12, seed + static_cast<std::uint32_t>(i), 4);
+        text.insert(text.end(), field.begin(), field.end());
+        const std::uint8_t pad = random() % 5 == 0 ? 0xFF : 0;
+        text.insert(text.end(), 3 + random() % 40, pad);
+        text.push_back(static_cast<std::uint8_t>('A' + random() % 3));
+    }
+    return text;
+}
+
+// Structured text: runs longer and shorter than a match, periodic stretches,
+// padded records, copies beyond the window and a small alphabet, so the
+// trees see long shared prefixes, replacements and nodes leaving the window.
 std::vector<std::uint8_t> DemandingText() {
     auto text = RandomBytes(3000, 21, 3);
     text.insert(text.end(), 700, 'a');
+    text.push_back('b');
+    text.insert(text.end(), 300, 'a');
     for (int i = 0; i < 900; ++i) {
         text.push_back(static_cast<std::uint8_t>("abcab"[i % 5]));
     }
+    const auto records = PaddedRecords(400, 24);
+    text.insert(text.end(), records.begin(), records.end());
     const auto more = RandomBytes(5000, 22, 2);
     text.insert(text.end(), more.begin(), more.end());
     text.insert(text.end(), text.begin() + 100, text.begin() + 1200);
     const auto tail = RandomBytes(2000, 23, 4);
     text.insert(text.end(), tail.begin(), tail.end());
+    text.insert(text.end(), 20, 0);
     return text;
 }
 
