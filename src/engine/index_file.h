@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "engine/engine_error_codes.h"
 #include "engine/file_handler.h"
@@ -70,9 +69,9 @@ public:
     TPageRef LoadPage(int index, std::int32_t offset);
     // As LoadPage, for offsets read from pages and descriptors: only pages
     // already in the file.
-    TPageRef LoadStoredPage(int index, std::int32_t offset);
-    void ReleasePage(TPage& page) { page.Unpin(); }
-    // The root with its position at 1; empty when the index has no root.
+    TPageRef LoadStoredPage(
+        int index,
+        std::int32_t offset);  // The root with its position at 1; empty when the index has no root.
     TPageRef LoadRoot(int index);
     // A pinned empty page for the index, from its free-page chain when
     // that is not empty, else appended.

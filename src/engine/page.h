@@ -128,9 +128,9 @@ private:
     friend class TPageCache;
 
     void ClearEntries();
-    // Count of entries whose last key is not above `key` (upper boundary).
+    // Number of entries not above `key`.
     int CountNotAbove(const std::uint8_t* key, const TKeyOrder& order) const;
-    // Count of entries below `key` (lower boundary).
+    // Number of entries below `key`.
     int CountBelow(const std::uint8_t* key, const TKeyOrder& order) const;
 
     std::int32_t offset_ = 0;
