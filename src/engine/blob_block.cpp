@@ -4,6 +4,7 @@
 
 #include "engine/blob_header.h"
 #include "engine/byte_order.h"
+#include "engine/record_scramble.h"
 
 namespace qm::engine {
 namespace {
@@ -71,6 +72,11 @@ void DecodeBlockImage(std::span<const std::uint8_t> image, BlockHeader& header,
     header.DecodeFrom(image.first<BlockHeader::kSize>());
     const auto area = image.subspan(BlockHeader::kSize, data.size());
     std::copy(area.begin(), area.end(), data.begin());
+}
+
+void ScrambleBlockImage(std::span<std::uint8_t> image) {
+    ScrambleBytes(image.first(BlockHeader::kSize), kRecordScrambleStart);
+    ScrambleBytes(image.subspan(BlockHeader::kSize), kRecordScrambleStart);
 }
 
 }  // namespace qm::engine

@@ -64,5 +64,8 @@ void EncodeBlockImage(const BlockHeader& header, std::span<const std::uint8_t> d
                       std::span<std::uint8_t> image);
 void DecodeBlockImage(std::span<const std::uint8_t> image, BlockHeader& header,
                       std::span<std::uint8_t> data);
+// Scrambles or unscrambles the block image of an encrypted table in place:
+// header and data area are two runs, each started afresh.
+void ScrambleBlockImage(std::span<std::uint8_t> image);
 
 }  // namespace qm::engine

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/engine_error_codes.h"
+#include "engine/record_scramble.h"
 
 namespace qm::engine {
 namespace {
@@ -91,9 +92,15 @@ void TBlobFile::CloseBlobFile() {
     CloseNamedFile();
 }
 
+void TBlobFile::ReadHeaderImage(std::span<std::uint8_t, BlobFileHeader::kSize> image) {
+    ReadAt(0, image.data(), static_cast<std::int32_t>(image.size()), false);
+    if (encrypted_)
+        ScrambleBytes(image, kRecordScrambleStart);
+}
+
 void TBlobFile::ReadBlobHeader() {
     std::array<std::uint8_t, BlobFileHeader::kSize> image{};
-    ReadAt(0, image.data(), static_cast<std::int32_t>(image.size()), false);
+    ReadHeaderImage(image);
     header_.DecodeFrom(image);
 }
 
@@ -103,13 +110,15 @@ void TBlobFile::WriteBlobHeader(bool force) {
     header_.ChangeCounter = NextCounter(header_.ChangeCounter);
     std::array<std::uint8_t, BlobFileHeader::kSize> image{};
     header_.EncodeTo(image);
+    if (encrypted_)
+        ScrambleBytes(image, kRecordScrambleStart);
     WriteAt(0, image.data(), static_cast<std::int32_t>(image.size()));
     header_.Modified = false;
 }
 
 bool TBlobFile::BlobHeaderChanged() {
     std::array<std::uint8_t, BlobFileHeader::kSize> image{};
-    ReadAt(0, image.data(), static_cast<std::int32_t>(image.size()), false);
+    ReadHeaderImage(image);
     BlobFileHeader stored;
     stored.DecodeFrom(image);
     if (stored.ChangeCounter == header_.ChangeCounter)
@@ -207,9 +216,11 @@ void TBlobFile::ReadRun(std::int32_t first, std::int64_t count) {
         Install(first, readStaging_.Data());
 }
 
-void TBlobFile::Install(std::int32_t offset, const std::uint8_t* image) {
-    const std::span<const std::uint8_t> bytes(image,
-                                              static_cast<std::size_t>(geometry_.BlockSize()));
+void TBlobFile::Install(std::int32_t offset, std::uint8_t* image) {
+    // The staging bytes are scratch, so they are unscrambled where they lie.
+    const std::span<std::uint8_t> bytes(image, static_cast<std::size_t>(geometry_.BlockSize()));
+    if (encrypted_)
+        ScrambleBlockImage(bytes);
     if (TBlock* cached = cache_.Peek(offset)) {
         if (!cached->IsDirty() && cached->PinCount() == 0)
             cached->Load(bytes);
@@ -271,8 +282,12 @@ bool TBlobFile::FlushBlocks() {
 void TBlobFile::WriteGroup(TBlock* const* blocks, std::size_t count) {
     const auto blockSize = static_cast<std::size_t>(geometry_.BlockSize());
     writeStaging_.Grow(static_cast<std::int64_t>(count * blockSize));
-    for (std::size_t i = 0; i < count; ++i)
-        blocks[i]->Store(std::span<std::uint8_t>(writeStaging_.Data() + i * blockSize, blockSize));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::span<std::uint8_t> image(writeStaging_.Data() + i * blockSize, blockSize);
+        blocks[i]->Store(image);
+        if (encrypted_)
+            ScrambleBlockImage(image);
+    }
     WriteAt(blocks[0]->Offset(), writeStaging_.Data(),
             static_cast<std::int32_t>(count * blockSize));
     // Only blocks that reached the file are clean; a failed write keeps them

@@ -54,6 +54,9 @@ public:
     // raises 9498. Set before the file is created or opened.
     void SetBlockSize(std::int64_t blockSize);
     const BlobGeometry& Geometry() const { return geometry_; }
+    // Whether the data header marks the table encrypted: its blob header
+    // and blocks are then scrambled in the file.
+    void SetEncrypted(bool encrypted) { encrypted_ = encrypted; }
 
     // Creates the named file empty; the header reaches it at the next flush.
     virtual void CreateBlobFile();
@@ -113,12 +116,14 @@ private:
     TBlockPin AppendBlock();
     TBlock& TakeBuffer(std::int32_t offset);
     void ReadRun(std::int32_t first, std::int64_t count);
-    void Install(std::int32_t offset, const std::uint8_t* image);
+    void Install(std::int32_t offset, std::uint8_t* image);
     bool InRunBeingRead(std::int32_t offset) const;
+    void ReadHeaderImage(std::span<std::uint8_t, BlobFileHeader::kSize> image);
     void WriteGroup(TBlock* const* blocks, std::size_t count);
 
     const TBlobFileOwner* owner_ = nullptr;
     BlobGeometry geometry_;
+    bool encrypted_ = false;
     BlobFileHeader header_;
     TBlockCache cache_;
     TGrowBuffer readStaging_{kStagingStep};

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "blob_test_support.h"
 #include "engine/engine_error_codes.h"
+#include "engine/record_scramble.h"
 
 namespace qm::engine {
 namespace {
@@ -335,6 +338,38 @@ TEST_F(BlobFileTest, SettersMarkABlockDirtyOnlyWhenTheValueChanges) {
 TEST_F(BlobFileTest, BlockSizesNoBlockCanHaveAreRefused) {
     EXPECT_EQ(CodeOf([&] { blob_.SetBlockSize(63); }), kBlobSettings);
     EXPECT_EQ(CodeOf([&] { blob_.SetBlockSize(1 << 20); }), kBlobSettings);
+}
+
+TEST_F(BlobFileTest, AnEncryptedTableScramblesHeaderAndBlocksInTheFile) {
+    blob_.SetEncrypted(true);
+    const auto value = Pattern(600);
+    Store(value, 0x01020304);
+    Flush();
+    auto bytes = FileBytes();
+    ASSERT_EQ(bytes.size(), 512u + 2 * 512u);
+    EXPECT_NE(bytes[8], 4) << "the version byte is not plain";
+
+    std::span<std::uint8_t> header(bytes.data(), BlobFileHeader::kSize);
+    ScrambleBytes(header, kRecordScrambleStart);
+    BlobFileHeader plainHeader;
+    plainHeader.DecodeFrom(header.first<BlobFileHeader::kSize>());
+    EXPECT_EQ(plainHeader.Version, 4);
+    EXPECT_EQ(plainHeader.EndOffset, 1536);
+
+    const std::span<std::uint8_t> second(bytes.data() + 1024, 512);
+    ScrambleBlockImage(second);
+    BlockHeader block;
+    std::vector<std::uint8_t> data(494);
+    DecodeBlockImage(second, block, data);
+    EXPECT_EQ(block.Previous, 512u);
+    EXPECT_EQ(block.Stamp, 0x01020304u);
+    EXPECT_EQ(block.Used, 106);
+    EXPECT_TRUE(std::equal(value.begin() + 494, value.end(), data.begin()));
+
+    blob_.CloseBlobFile();
+    blob_.OpenBlobFile();
+    EXPECT_EQ(blob_.Header().EndOffset, 1536);
+    EXPECT_EQ(Load(512, 0x01020304), value);
 }
 
 TEST_F(BlobFileTest, WriteLockCoversEveryReaderByte) {
