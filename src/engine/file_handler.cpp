@@ -1,5 +1,7 @@
 #include "engine/file_handler.h"
 
+#include <thread>
+
 #include "engine/engine_error.h"
 #include "engine/engine_error_codes.h"
 #include "engine/physical_file.h"
@@ -146,6 +148,16 @@ bool TFileHandler::LockRegion(std::int64_t first, std::int64_t length) {
 bool TFileHandler::UnlockRegion(std::int64_t first, std::int64_t length) {
     RequireOpen();
     return file_->UnlockRange(first, length);
+}
+
+bool RetryLock(const std::function<bool()>& attempt) {
+    for (int retry = 0; retry <= kLockRetries; ++retry) {
+        if (retry > 0)
+            std::this_thread::sleep_for(kLockPause);
+        if (attempt())
+            return true;
+    }
+    return false;
 }
 
 }  // namespace qm::engine

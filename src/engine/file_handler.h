@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -76,6 +78,13 @@ private:
     TAbstractFile* file_ = nullptr;
     int handle_ = 0;
 };
+
+// The header and write locks of a table's files are tried once and then up
+// to kLockRetries more times, kLockPause apart. True once `attempt` is
+// granted.
+inline constexpr int kLockRetries = 8192;
+inline constexpr std::chrono::milliseconds kLockPause{3};
+bool RetryLock(const std::function<bool()>& attempt);
 
 // Holds a file handler's lock for a scope.
 class TFileLockGuard {
