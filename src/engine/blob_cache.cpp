@@ -197,12 +197,15 @@ void TBlockCache::DropAll() {
 }
 
 void TBlockCache::Trim() {
-    while (sorted_.size() > normalCapacity_) {
-        Unlink(*sorted_.back());
-        spares_.Push(std::move(sorted_.back()));
-        sorted_.pop_back();
+    for (std::size_t i = sorted_.size(); i-- > 0 && sorted_.size() > normalCapacity_;) {
+        TBlock& block = *sorted_[i];
+        if (block.dirty_ || block.pins_ > 0)
+            continue;
+        Unlink(block);
+        spares_.Push(std::move(sorted_[i]));
+        sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    capacity_ = normalCapacity_;
+    capacity_ = std::max(normalCapacity_, sorted_.size());
 }
 
 void TBlockCache::Unlink(TBlock& block) {

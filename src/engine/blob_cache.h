@@ -147,7 +147,8 @@ public:
     // Returns every entry to the spare stack, dirty or not.
     void DropAll();
     // Returns entries to the spare stack, highest offsets first, until the
-    // normal capacity is reached.
+    // normal capacity is reached. Entries that are dirty or pinned stay:
+    // dropping them would lose changes or pull blocks from under their users.
     void Trim();
 
 private:

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <functional>
 #include <random>
-#include <thread>
 
 #include "engine/engine_error_codes.h"
 #include "engine/record_scramble.h"
@@ -26,19 +23,6 @@ constexpr std::int64_t kLockTop = 2147483647;
 constexpr std::int64_t kReaderSpread = 65534;
 constexpr std::int64_t kWriteLockAt = 2147418112;
 constexpr std::int64_t kWriteLockLength = 65535;
-constexpr int kLockRetries = 8192;
-constexpr auto kLockPause = std::chrono::milliseconds(3);
-
-bool TryRepeatedly(const std::function<bool()>& attempt) {
-    if (attempt())
-        return true;
-    for (int i = 0; i < kLockRetries; ++i) {
-        std::this_thread::sleep_for(kLockPause);
-        if (attempt())
-            return true;
-    }
-    return false;
-}
 
 std::int32_t NextCounter(std::int32_t counter) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) + 1u);
@@ -316,7 +300,7 @@ void TBlobFile::EmptyBlobFile() {
 bool TBlobFile::LockHeaderForRead() {
     static thread_local std::minstd_rand random(std::random_device{}());
     std::uniform_int_distribution<std::int64_t> spread(1, kReaderSpread);
-    return TryRepeatedly([&] {
+    return RetryLock([&] {
         headerReadLockAt_ = kLockTop - spread(random);
         return LockRegion(headerReadLockAt_, 1);
     });
@@ -327,7 +311,7 @@ void TBlobFile::UnlockHeaderForRead() {
 }
 
 bool TBlobFile::LockForWrite() {
-    return TryRepeatedly([&] { return LockRegion(kWriteLockAt, kWriteLockLength); });
+    return RetryLock([&] { return LockRegion(kWriteLockAt, kWriteLockLength); });
 }
 
 void TBlobFile::UnlockForWrite() {

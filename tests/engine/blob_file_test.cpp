@@ -225,6 +225,24 @@ TEST_F(BlobFileTest, ACacheHoldingChangesGrowsInstead) {
     EXPECT_EQ(blob_.Cache().Capacity(), capacity);
 }
 
+TEST_F(BlobFileTest, TrimmingKeepsChangedAndPinnedBlocks) {
+    table_.Holds = true;
+    const std::size_t capacity = blob_.Cache().NormalCapacity();
+    for (std::size_t k = 0; k < capacity + 10; ++k) {
+        const std::uint8_t mark = 1;
+        blob_.AllocateBlock()->WriteBlockData(0, 1, &mark);
+    }
+    const std::int32_t last = Block(static_cast<std::int32_t>(capacity + 9));
+    blob_.TrimBlockCache();
+    EXPECT_EQ(blob_.Cache().Size(), capacity + 10) << "every block is dirty";
+    table_.Holds = false;
+    TBlockPin pinned = blob_.FetchBlock(nullptr, last, 1, false);
+    blob_.FlushBlocks();
+    blob_.TrimBlockCache();
+    EXPECT_EQ(blob_.Cache().Size(), capacity);
+    EXPECT_EQ(blob_.Cache().Peek(last), &*pinned);
+}
+
 TEST_F(BlobFileTest, ACacheOfPinnedBlocksRefusesMore) {
     std::vector<TBlockPin> pins;
     for (std::size_t k = 0; k < blob_.Cache().NormalCapacity(); ++k)
