@@ -15,9 +15,11 @@ bool IsRtf(std::string_view body);
 // Windows-1252 text with one paragraph per line.
 //
 // Never fails and never trusts the input: damaged RTF gives what could be
-// read, groups nested deeper than the control allows are dropped, and memory
-// stays proportional to the input (a paragraph keeps at most 32 tab stops,
-// font names at most 31 characters, like the control).
+// read, the content of groups nested more than 256 deep is dropped, and
+// memory stays proportional to the input. Like the control, a paragraph
+// keeps at most 32 tab stops and a font name at most 31 characters; font
+// sizes are capped at 1638 points and link targets at kMaxLinkTargetLength
+// bytes, and a link changes its look at most 64 times.
 Document ReadRtf(std::string_view body);
 
 }  // namespace qm::richtext
