@@ -170,17 +170,16 @@ EEngineError::EEngineError(std::uint16_t code, std::string text)
     : EDatabaseError("Engine Error # " + std::to_string(code) + " " + text),
       entries_{TEngineErrorEntry{code, std::move(text)}} {}
 
+void RecordEngineError(std::uint16_t code, std::string_view tableName, std::string_view fieldName,
+                       std::string_view extraText, std::string_view indexName) {
+    std::lock_guard guard(RecordLock());
+    Record() = LastErrorRecord{code, Bounded(tableName), Bounded(fieldName), Bounded(indexName),
+                               Bounded(extraText)};
+}
+
 void RaiseRecorded(std::uint16_t code, std::string_view tableName, std::string_view fieldName,
                    std::string_view extraText, std::string_view indexName) {
-    {
-        std::lock_guard guard(RecordLock());
-        Record() = LastErrorRecord{};
-    }
-    {
-        std::lock_guard guard(RecordLock());
-        Record() = LastErrorRecord{code, Bounded(tableName), Bounded(fieldName),
-                                   Bounded(indexName), Bounded(extraText)};
-    }
+    RecordEngineError(code, tableName, fieldName, extraText, indexName);
     throw EEngineError(code);
 }
 

@@ -32,6 +32,10 @@ private:
 // characters, with its context taken from the last-error record.
 std::string EngineErrorText(std::uint16_t code);
 
+// Records a failure's context without raising it: for results that are
+// returned as codes and raised later by whoever checks them.
+void RecordEngineError(std::uint16_t code, std::string_view tableName, std::string_view fieldName,
+                       std::string_view extraText, std::string_view indexName);
 [[noreturn]] void RaiseRecorded(std::uint16_t code, std::string_view tableName,
                                 std::string_view fieldName, std::string_view extraText,
                                 std::string_view indexName);
