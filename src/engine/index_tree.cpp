@@ -97,6 +97,50 @@ TKeyPosition TIndexTree::FindKey(const std::uint8_t* key, TKeySearch search) {
     }
 }
 
+TKeyPosition TIndexTree::FindOrdinal(std::int64_t ordinal) {
+    TKeyPosition result;
+    TPath path;
+    if (TPageRef root = LoadRootPage()) {
+        path.push_back(std::move(root));
+    } else {
+        return result;
+    }
+    RequireEntries(*path.back());
+    if (ordinal < 1 || ordinal > path.back()->SubtreeTotal())
+        return result;
+    std::int64_t wanted = ordinal;
+    while (true) {
+        TPage& page = *path.back();
+        RequireEntries(page);
+        if (page.IsLeaf()) {
+            if (wanted > page.Count())
+                file_.RaiseIndexCorrupt();
+            result.Position = static_cast<int>(wanted);
+            result.Ordinal = ordinal;
+            result.Leaf = std::move(path.back());
+            return result;
+        }
+        int position = 1;
+        for (;; ++position) {
+            const std::int64_t below = page.SubtreeCount(position);
+            if (below < 1)
+                file_.RaiseIndexCorrupt();
+            if (wanted <= below)
+                break;
+            if (position == page.Count())
+                file_.RaiseIndexCorrupt();
+            wanted -= below;
+        }
+        page.SetSearchPosition(position);
+        path.push_back(LoadChild(path, position));
+    }
+}
+
+std::int64_t TIndexTree::KeyCount() {
+    const TPageRef root = LoadRootPage();
+    return root ? root->SubtreeTotal() : 0;
+}
+
 void TIndexTree::InsertKey(const std::uint8_t* key, std::int32_t recordNumber) {
     TPath path;
     if (TPageRef root = LoadRootPage()) {

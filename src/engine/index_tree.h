@@ -38,6 +38,12 @@ public:
     void DeleteKey(const std::uint8_t* key);
     // Descends with one of the page searches; no leaf when the index is empty.
     TKeyPosition FindKey(const std::uint8_t* key, TKeySearch search);
+    // Descends by the subtree counts to the key at `ordinal` (1-based); no
+    // leaf when the index holds fewer keys. Counts that do not add up raise
+    // 8965.
+    TKeyPosition FindOrdinal(std::int64_t ordinal);
+    // Keys in the index, as the root counts them.
+    std::int64_t KeyCount();
 
 private:
     // The pages of one descent, root first, all pinned until it is done.
