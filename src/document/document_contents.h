@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::document {
+
+// The stored values of a document, detached from its tables: what export
+// writes and import reads. Every string holds the Windows-1252 bytes exactly
+// as the tables store them; conversion to Unicode happens only at the edges.
+
+struct TopicValues {
+    std::string Category;
+    std::string Language;
+};
+
+struct ArticleValues {
+    std::string Category;
+    std::string Source;
+    std::string SourceURL;
+    std::string Title;
+    // The rich-text body as stored in `Item`; empty optional when null.
+    std::optional<std::string> Item;
+};
+
+// Topics in the order of the topics' index "index", articles in the order of
+// the articles' index "index" (Category, Source, Title, then insertion).
+struct DocumentContents {
+    std::vector<TopicValues> Topics;
+    std::vector<ArticleValues> Articles;
+};
+
+}  // namespace qm::document
