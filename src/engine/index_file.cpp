@@ -2,17 +2,30 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <random>
 #include <string_view>
 #include <vector>
 
 #include "engine/engine_error.h"
 #include "engine/index_key.h"
+#include "engine/lock_retry.h"
 #include "engine/record_scramble.h"
+
 namespace qm::engine {
 namespace {
 
 // Appending stops here so that offsets stay far from the 32-bit limit.
 constexpr std::int32_t kMaxNextPageOffset = 2'000'000'000;
+
+// Readers lock one byte at a random distance below kLockTop; the writer's
+// range covers every byte a reader can lock.
+constexpr std::int64_t kLockTop = 2147483647;
+constexpr std::int64_t kReaderSpread = 65534;
+constexpr std::int64_t kWriteLockAt = 2147418112;
+constexpr std::int64_t kWriteLockLength = 65535;
+constexpr int kLockRetries = 8192;
+constexpr auto kLockPause = std::chrono::milliseconds(3);
 
 }  // namespace
 
@@ -346,6 +359,28 @@ void TIndexFile::EmptyIndexFile() {
     header_.Descriptors[kRecordStateIndex].RootPage = 0;
     header_.Descriptors[kRecordStateIndex].FreePage = 0;
     MarkHeaderChanged();
+}
+
+bool TIndexFile::LockHeaderForRead() {
+    static thread_local std::minstd_rand random(std::random_device{}());
+    std::uniform_int_distribution<std::int64_t> spread(1, kReaderSpread);
+    return TryWithRetries(kLockRetries, kLockPause, [&] {
+        headerReadLockAt_ = kLockTop - spread(random);
+        return LockRegion(headerReadLockAt_, 1);
+    });
+}
+
+void TIndexFile::UnlockHeaderForRead() {
+    UnlockRegion(headerReadLockAt_, 1);
+}
+
+bool TIndexFile::LockForWrite() {
+    return TryWithRetries(kLockRetries, kLockPause,
+                          [&] { return LockRegion(kWriteLockAt, kWriteLockLength); });
+}
+
+void TIndexFile::UnlockForWrite() {
+    UnlockRegion(kWriteLockAt, kWriteLockLength);
 }
 
 }  // namespace qm::engine

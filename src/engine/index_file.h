@@ -97,6 +97,14 @@ public:
     // cache grows instead of flushing.
     void SetHoldingChanges(bool holding) { holdingChanges_ = holding; }
 
+    // The header read lock (one byte at a random place near the top of the
+    // lock area) and the write lock (the whole area, so a writer waits for
+    // every reader). Each is retried for a while; false when not granted.
+    bool LockHeaderForRead();
+    void UnlockHeaderForRead();
+    bool LockForWrite();
+    void UnlockForWrite();
+
     // Whether `offset` names a page that exists in the file's used range.
     bool IsPageOffset(std::int32_t offset) const;
     // Pages in use behind the header.
@@ -117,6 +125,7 @@ private:
     bool holdingChanges_ = false;
     bool enciphered_ = false;
     TPageCache cache_;
+    std::int64_t headerReadLockAt_ = 0;
 };
 
 }  // namespace qm::engine
