@@ -12,8 +12,8 @@
 #include "engine/engine_error_codes.h"
 #include "engine/field_text.h"
 #include "engine/index_key.h"
-#include "engine/prefixed_text.h"
 #include "engine/record_scramble.h"
+#include "engine/table_password.h"
 
 namespace qm::engine {
 namespace {
@@ -105,9 +105,7 @@ void TDataFile::CreateDataFile(const DataFileDefinition& definition) {
     header.Encrypted = definition.Encrypted ? 1 : 0;
     header.Description = definition.Description.substr(0, DataHeader::kDescriptionWidth - 1);
     if (definition.Encrypted) {
-        StorePrefixedText(header.PasswordArea.data(), header.PasswordArea.size(),
-                          definition.Password);
-        ScrambleBytes(header.PasswordArea, kRecordScrambleStart);
+        header.PasswordArea = SealPassword(definition.Password);
         ScrambleBytes(
             {reinterpret_cast<std::uint8_t*>(header.Description.data()), header.Description.size()},
             kDescriptionScrambleStart);
@@ -496,10 +494,7 @@ std::string TDataFile::Description() const {
 bool TDataFile::PasswordMatches(std::string_view password) const {
     if (!Encrypted())
         return true;
-    auto area = header_.PasswordArea;
-    ScrambleBytes(area, kRecordScrambleStart);
-    const auto stored = LoadPrefixedText(area.data(), area.size());
-    return stored.has_value() && *stored == password;
+    return PasswordOpens(header_.PasswordArea, password);
 }
 
 const FieldDescriptor& TDataFile::Descriptor(std::int32_t position) const {
