@@ -77,24 +77,27 @@ public:
     // Makes the three files of a checked definition; the table is then open
     // with a use count of 1 and the headers reach the files when it closes.
     void BuildTableFiles(const TTableDefinition& definition, const TCheckedDefinition& checked);
-    // Opens the files for the first cursor (a second call only counts the
-    // cursor). A missing index file is made anew and remembered. Any
-    // failure closes what was opened.
-    void OpenTableFiles();
+    // Opens the files for the first cursor and checks them: their headers,
+    // and for an encrypted table a password the session knows, asking
+    // `request` until it gives up (10498). A missing index file is made anew
+    // and remembered. Any failure closes what was opened.
+    void OpenTableFiles(const TPasswordRequest& request = {});
+    // One more cursor on the open table.
+    void AddCursor() { ++useCount_; }
     // Drops one use; the last closes the files: exclusive writable tables
     // are flushed first (or, when temporary and `discardTemporary`, their
     // changes dropped), locks are given back.
     void CloseTableFiles(bool discardTemporary);
     // Checks the headers of the files as the first cursor opens the table.
     void VerifyTableFiles();
-    // Opens only when the session knows the password of an encrypted table,
-    // asking `request` until it gives up (10498).
-    void RequirePassword(const TPasswordRequest& request);
+    // Closes the files of a build that failed, without writing anything,
+    // and deletes those it made.
+    void AbandonBuild();
 
     void FlushTableFiles(bool trim, bool forceDataAndBlobHeaders, bool forceIndexHeader);
     void DiscardTableBuffers(bool trim, bool reread);
     // Empties the table, keeping its definitions; the new headers reach the
-    // files at the next flush. 11013 when read-only, 10253 when shared.
+    // files at the next flush.
     void ClearTableFiles();
     // Deletes the files of a closed table.
     void RemoveTableFiles();
@@ -148,8 +151,12 @@ private:
 
     void AssignFileNames();
     void OpenFiles();
+    void RecreateIndexFile();
+    void RequirePassword(const TPasswordRequest& request);
+    // Gives back every lock and closes the files without writing.
     void CloseFiles();
     void MarkWritten() { writtenSinceOpen_ = true; }
+    bool ImageApplies() const;
     [[noreturn]] void Raise(int code) const;
 
     TDataDirectory& directory_;

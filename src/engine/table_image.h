@@ -56,7 +56,9 @@ public:
     void BeginWrite();
     // A count of 0 sets the image's length to `position` (0 frees it).
     std::int64_t Write(const void* buffer, std::int64_t position, std::int64_t count);
-    void EndWrite();
+    // Applies the received image when `apply`; frees it and gives the locks
+    // back in any case.
+    void EndWrite(bool apply);
 
 private:
     void TakeFileLocks();

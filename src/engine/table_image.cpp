@@ -1,0 +1,183 @@
+#include "engine/table_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "engine/byte_order.h"
+#include "engine/data_table.h"
+#include "engine/engine_error_codes.h"
+#include "engine/scope_exit.h"
+#include "engine/table_image_check.h"
+
+namespace qm::engine {
+namespace {
+
+// Files are sized in signed 32-bit numbers; no part can be longer.
+constexpr std::int64_t kMaxPartLength = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+void TableImageLayout::EncodeTo(std::span<std::uint8_t> image) const {
+    PutLittleEndian(image.data(), DataLength);
+    PutLittleEndian(image.data() + IndexAt() - kLengthSize, IndexLength);
+    if (WithBlob)
+        PutLittleEndian(image.data() + BlobAt() - kLengthSize, BlobLength);
+}
+
+bool TableImageLayout::DecodeFrom(std::span<const std::uint8_t> image, bool withBlob) {
+    const auto size = static_cast<std::int64_t>(image.size());
+    const auto lengthAt = [&](std::int64_t at, std::uint32_t& length) {
+        if (at + kLengthSize > size)
+            return false;
+        length = GetLittleEndian<std::uint32_t>(image.data() + at);
+        return length <= kMaxPartLength;
+    };
+    WithBlob = withBlob;
+    BlobLength = 0;
+    if (!lengthAt(0, DataLength) || !lengthAt(IndexAt() - kLengthSize, IndexLength))
+        return false;
+    if (withBlob && !lengthAt(BlobAt() - kLengthSize, BlobLength))
+        return false;
+    return Length() <= size;
+}
+
+TTableImage::~TTableImage() = default;
+
+void TTableImage::TakeFileLocks() {
+    if (!fileLocks_.empty())
+        return;
+    fileLocks_.emplace_back(table_.DataFile().FileLock());
+    fileLocks_.emplace_back(table_.IndexFile().FileLock());
+    if (table_.HasBlobFields())
+        fileLocks_.emplace_back(table_.BlobFile().FileLock());
+}
+
+void TTableImage::ReleaseFileLocks() {
+    while (!fileLocks_.empty())
+        fileLocks_.pop_back();
+}
+
+void TTableImage::Free() {
+    buffer_.Grow(0);
+    length_ = 0;
+}
+
+void TTableImage::BeginRead() {
+    TakeFileLocks();
+    Build();
+}
+
+void TTableImage::Build() {
+    Free();
+    TableImageLayout layout;
+    layout.WithBlob = table_.HasBlobFields();
+    const auto lengthOf = [&](TFileHandler& file) {
+        const std::int64_t length = file.FileLength();
+        if (length > kMaxPartLength)
+            table_.Raise(kInvalidMemoryLength);
+        return static_cast<std::uint32_t>(length);
+    };
+    layout.DataLength = lengthOf(table_.DataFile());
+    layout.IndexLength = lengthOf(table_.IndexFile());
+    if (layout.WithBlob)
+        layout.BlobLength = lengthOf(table_.BlobFile());
+
+    buffer_.Grow(layout.Length());
+    length_ = layout.Length();
+    layout.EncodeTo({buffer_.Data(), static_cast<std::size_t>(length_)});
+    const auto copy = [&](TFileHandler& file, std::int64_t at, std::uint32_t length) {
+        file.ReadAt(0, buffer_.Data() + at, static_cast<std::int32_t>(length), false);
+    };
+    copy(table_.DataFile(), layout.DataAt(), layout.DataLength);
+    copy(table_.IndexFile(), layout.IndexAt(), layout.IndexLength);
+    if (layout.WithBlob)
+        copy(table_.BlobFile(), layout.BlobAt(), layout.BlobLength);
+}
+
+std::int64_t TTableImage::Read(void* buffer, std::int64_t position, std::int64_t count) const {
+    if (position < 0 || count <= 0 || position >= Size())
+        return 0;
+    const std::int64_t copied = std::min(count, Size() - position);
+    std::memcpy(buffer, buffer_.Data() + position, static_cast<std::size_t>(copied));
+    return copied;
+}
+
+void TTableImage::EndRead() {
+    Free();
+    ReleaseFileLocks();
+}
+
+void TTableImage::BeginWrite() {
+    TakeFileLocks();
+}
+
+std::int64_t TTableImage::Write(const void* buffer, std::int64_t position, std::int64_t count) {
+    if (position < 0 || count < 0)
+        return 0;
+    if (count == 0) {
+        buffer_.Grow(position);
+        length_ = position;
+        return 0;
+    }
+    if (position + count > Size())
+        buffer_.Grow(position + count);
+    std::memcpy(buffer_.Data() + position, buffer, static_cast<std::size_t>(count));
+    length_ = std::max(length_, position + count);
+    return count;
+}
+
+void TTableImage::EndWrite(bool apply) {
+    TScopeExit release([this] {
+        Free();
+        ReleaseFileLocks();
+    });
+    if (!apply)
+        return;
+    if (Size() == 0) {
+        EmptyTable();
+        return;
+    }
+    const std::span<const std::uint8_t> received(buffer_.Data(), static_cast<std::size_t>(length_));
+    TableImageLayout layout;
+    if (!layout.DecodeFrom(received, table_.HasBlobFields()))
+        table_.Raise(kInvalidMemoryLength);
+    CheckTableImage(table_, layout, received);
+    Apply(layout);
+}
+
+void TTableImage::Apply(const TableImageLayout& layout) {
+    const auto replace = [&](TFileHandler& file, std::int64_t at, std::uint32_t length) {
+        file.WriteAt(0, buffer_.Data() + at, static_cast<std::int32_t>(length));
+        file.WriteAt(length, nullptr, 0);
+    };
+    replace(table_.DataFile(), layout.DataAt(), layout.DataLength);
+    replace(table_.IndexFile(), layout.IndexAt(), layout.IndexLength);
+    if (layout.WithBlob)
+        replace(table_.BlobFile(), layout.BlobAt(), layout.BlobLength);
+    table_.DiscardTableBuffers(true, true);
+    // The image may carry other names or checks for the same fields.
+    table_.DataFile().ReadDescriptors();
+    table_.MarkWritten();
+}
+
+void TTableImage::EmptyTable() {
+    table_.ClearTableFiles();
+    table_.FlushTableFiles(true, true, true);
+    TDataFile& data = table_.DataFile();
+    data.EmptyDataFile();
+    data.WriteDataHeader(true);
+    data.DropRecordCache();
+    TIndexFile& index = table_.IndexFile();
+    index.EmptyIndexFile();
+    index.WriteIndexHeader(true);
+    index.DropPageCache();
+    if (table_.HasBlobFields()) {
+        TBlobFile& blob = table_.BlobFile();
+        blob.EmptyBlobFile();
+        blob.WriteBlobHeader(true);
+        blob.DropBlockCache();
+    }
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,92 @@
+#include "engine/table_image_check.h"
+
+#include "engine/blob_file.h"
+#include "engine/data_file.h"
+#include "engine/data_table.h"
+#include "engine/engine_error.h"
+#include "engine/engine_error_codes.h"
+#include "engine/index_file.h"
+#include "engine/table_image.h"
+
+namespace qm::engine {
+namespace {
+
+// The scratch files are only read and verified: no records, no changes.
+class TScratchOwner final : public TDataFileOwner {
+public:
+    bool HasPrimaryIndex() const override { return true; }
+    bool HoldingChanges() const override { return false; }
+    bool AcceptsShortReads() const override { return false; }
+    bool StrictChangeDetection() const override { return false; }
+};
+
+bool SameRecordLayout(const TDataFile& a, const TDataFile& b) {
+    if (a.FieldCount() != b.FieldCount() || a.RecordSize() != b.RecordSize() ||
+        a.BlobFieldCount() != b.BlobFieldCount() || a.Encrypted() != b.Encrypted()) {
+        return false;
+    }
+    for (std::int32_t n = 1; n <= a.FieldCount(); ++n) {
+        const FieldDescriptor& x = a.Descriptor(n);
+        const FieldDescriptor& y = b.Descriptor(n);
+        if (x.Type != y.Type || x.Subtype != y.Subtype || x.PhysicalSize != y.PhysicalSize ||
+            x.Offset != y.Offset || x.NoStorage != y.NoStorage) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The part's bytes as the only contents of a scratch file named like the
+// table's, so that what the checks raise names the table.
+void Load(TFileHandler& file, const std::string& name, std::span<const std::uint8_t> part) {
+    file.SetFileName(name);
+    file.SetInMemory(true);
+    file.CreateNamedFile();
+    file.WriteAt(0, part.data(), static_cast<std::int32_t>(part.size()));
+}
+
+void CheckParts(const TDataTable& table, const TableImageLayout& layout,
+                std::span<const std::uint8_t> image) {
+    const auto part = [&](std::int64_t at, std::uint32_t length) {
+        return image.subspan(static_cast<std::size_t>(at), length);
+    };
+    TFileList scratch;
+    TScratchOwner owner;
+    TDataFile data(owner, scratch);
+    Load(data, table.FileNames().Data, part(layout.DataAt(), layout.DataLength));
+    data.OpenDataFile();
+    data.VerifyDataFile();
+    if (!SameRecordLayout(data, table.DataFile())) {
+        RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
+    }
+
+    TIndexFile index(scratch);
+    Load(index, table.FileNames().Index, part(layout.IndexAt(), layout.IndexLength));
+    index.ReadIndexHeader();
+    index.VerifyIndexHeader(data.Descriptors());
+
+    if (!layout.WithBlob)
+        return;
+    TBlobFile blob(scratch);
+    blob.SetBlockSize(data.BlobBlockSize());
+    Load(blob, table.FileNames().Blob, part(layout.BlobAt(), layout.BlobLength));
+    blob.ReadBlobHeader();
+    blob.VerifyBlobFile();
+}
+
+}  // namespace
+
+void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
+                     std::span<const std::uint8_t> image) {
+    try {
+        CheckParts(table, layout, image);
+    } catch (const EEngineError& error) {
+        // A part too short for its own header reads short, and a blob block
+        // size no block can have is refused; both are damage here.
+        if (error.ErrorCode() != kReadError && error.ErrorCode() != kBlobSettings)
+            throw;
+        RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
+    }
+}
+
+}  // namespace qm::engine

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/byte_order.h"
+#include "engine/index_checker.h"
+#include "engine/table_image.h"
+#include "engine/table_test_support.h"
+
+namespace qm::engine::testing {
+namespace {
+
+// A table image taken apart: the three files' bytes.
+struct ImageParts {
+    std::vector<std::uint8_t> Data;
+    std::vector<std::uint8_t> Index;
+    std::vector<std::uint8_t> Blob;
+
+    std::vector<std::uint8_t> Join(bool withBlob) const {
+        TableImageLayout layout{static_cast<std::uint32_t>(Data.size()),
+                                static_cast<std::uint32_t>(Index.size()),
+                                static_cast<std::uint32_t>(Blob.size()), withBlob};
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(layout.Length()));
+        layout.EncodeTo(image);
+        std::copy(Data.begin(), Data.end(), image.begin() + layout.DataAt());
+        std::copy(Index.begin(), Index.end(), image.begin() + layout.IndexAt());
+        if (withBlob)
+            std::copy(Blob.begin(), Blob.end(), image.begin() + layout.BlobAt());
+        return image;
+    }
+};
+
+class TableImageApplyTest : public TableFixture {
+protected:
+    void SetUp() override {
+        Create(NotesDefinition("data.dat", true));
+        table_ = &Open("data.dat");
+    }
+
+    void TearDown() override { Close(*table_); }
+
+    void AddNotes(int count) {
+        for (int i = 0; i < count; ++i)
+            AddNote(*table_, "note " + std::to_string(notes_++));
+        table_->FlushTableFiles(false, true, true);
+    }
+
+    std::vector<std::uint8_t> TakeImage() {
+        table_->FlushTableFiles(false, true, true);
+        table_->BeginImageRead();
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(table_->ImageSize()));
+        table_->ReadImageBytes(image.data(), 0, table_->ImageSize());
+        table_->EndImageRead();
+        return image;
+    }
+
+    ImageParts PartsOf(const std::vector<std::uint8_t>& image) {
+        TableImageLayout layout;
+        EXPECT_TRUE(layout.DecodeFrom(image, true));
+        const auto part = [&](std::int64_t at, std::uint32_t size) {
+            return std::vector<std::uint8_t>(image.begin() + at, image.begin() + at + size);
+        };
+        return {part(layout.DataAt(), layout.DataLength),
+                part(layout.IndexAt(), layout.IndexLength),
+                part(layout.BlobAt(), layout.BlobLength)};
+    }
+
+    // Loads the image in pieces, as a stream copy hands it over.
+    void LoadImage(const std::vector<std::uint8_t>& image) {
+        table_->BeginImageWrite();
+        table_->WriteImageBytes(nullptr, 0, 0);
+        constexpr std::size_t kPiece = 61440;
+        for (std::size_t at = 0; at < image.size(); at += kPiece) {
+            const std::size_t count = std::min(kPiece, image.size() - at);
+            table_->WriteImageBytes(image.data() + at, static_cast<std::int64_t>(at),
+                                    static_cast<std::int64_t>(count));
+        }
+        table_->EndImageWrite();
+    }
+
+    TDataTable* table_ = nullptr;
+    int notes_ = 0;
+};
+
+TEST_F(TableImageApplyTest, ImageTakenOutAndPutBackRestoresTheSameFiles) {
+    AddNotes(40);
+    const auto image = TakeImage();
+    const auto saved = FilesOf(*table_);
+    const auto titles = Titles(*table_);
+
+    table_->ClearTableFiles();
+    table_->FlushTableFiles(true, true, true);
+    ASSERT_TRUE(Titles(*table_).empty());
+    LoadImage(image);
+
+    EXPECT_EQ(FilesOf(*table_), saved);
+    EXPECT_EQ(Titles(*table_), titles);
+    EXPECT_EQ(table_->IndexFile().IndexRecordCount(), 40);
+    EXPECT_TRUE(CheckIndexFile(table_->IndexFile()).Sound());
+}
+
+TEST_F(TableImageApplyTest, SmallerDataFileLeavesTheFileExactlyThatLong) {
+    AddNotes(3);
+    const auto image = TakeImage();
+    const std::size_t dataLength = PartsOf(image).Data.size();
+    AddNotes(200);
+    ASSERT_GT(table_->DataFile().FileLength(), static_cast<std::int64_t>(dataLength));
+
+    LoadImage(image);
+    EXPECT_EQ(table_->DataFile().FileLength(), static_cast<std::int64_t>(dataLength));
+    EXPECT_EQ(Titles(*table_), (std::vector<std::string>{"note 0", "note 1", "note 2"}));
+    EXPECT_EQ(table_->DataFile().NextRecordNumber(), 4);
+    EXPECT_TRUE(CheckIndexFile(table_->IndexFile()).Sound());
+}
+
+TEST_F(TableImageApplyTest, EmptyImageEmptiesTheTable) {
+    AddNotes(25);
+    table_->BeginImageWrite();
+    table_->WriteImageBytes(nullptr, 0, 0);
+    table_->EndImageWrite();
+
+    EXPECT_TRUE(Titles(*table_).empty());
+    EXPECT_EQ(table_->DataFile().FileLength(), 127 + 3 * 768);
+    EXPECT_EQ(table_->DataFile().ChangeCounter(), 1) << "emptied twice, written once since";
+    EXPECT_EQ(table_->IndexFile().FileLength(), 4096);
+    EXPECT_EQ(table_->IndexFile().IndexRecordCount(), 0);
+    EXPECT_EQ(table_->BlobFile().FileLength(), 512);
+    AddNote(*table_, "fresh");
+    TRecord* record =
+        table_->DataFile().FetchRecord(nullptr, 1, FetchDirection::Forward, false, false).Record;
+    EXPECT_EQ(record->AutoIncValue(), 1);
+    table_->DataFile().ReleaseRecord(*record);
+}
+
+TEST_F(TableImageApplyTest, ImageOfAnEmptiedTableLoadsAsAnEmptyTable) {
+    AddNotes(5);
+    table_->ClearTableFiles();
+    const auto image = TakeImage();
+    EXPECT_EQ(PartsOf(image).Data.size(), 127u + 3 * 768) << "header and descriptors only";
+    EXPECT_EQ(PartsOf(image).Index.size(), 4096u);
+    AddNotes(5);
+
+    LoadImage(image);
+    EXPECT_TRUE(Titles(*table_).empty());
+    EXPECT_EQ(table_->IndexFile().IndexRecordCount(), 0);
+}
+
+struct ImageDamage {
+    std::string Name;
+    std::function<void(ImageParts&)> Damage;
+    std::uint16_t Code;
+};
+
+class TableImageDamageTest : public TableImageApplyTest,
+                             public ::testing::WithParamInterface<ImageDamage> {};
+
+// Whatever is wrong with a received image, the table keeps its files as
+// they were and stays usable.
+TEST_P(TableImageDamageTest, RefusedImageLeavesTheTableUntouched) {
+    AddNotes(12);
+    ImageParts parts = PartsOf(TakeImage());
+    GetParam().Damage(parts);
+    AddNotes(2);
+    const auto before = FilesOf(*table_);
+
+    EXPECT_EQ(RaisedCode([&] { LoadImage(parts.Join(true)); }), GetParam().Code);
+    EXPECT_EQ(table_->ImageSize(), 0);
+    EXPECT_EQ(FilesOf(*table_), before);
+    EXPECT_EQ(Titles(*table_).size(), 14u);
+    AddNote(*table_, "still usable");
+    table_->FlushTableFiles(true, true, true);
+    EXPECT_TRUE(CheckIndexFile(table_->IndexFile()).Sound());
+}
+
+void PutByte(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint8_t value) {
+    bytes.at(at) = value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, TableImageDamageTest,
+    ::testing::Values(
+        ImageDamage{"DataVersion", [](auto& p) { PutByte(p.Data, 8, 3); }, kWrongVersion},
+        ImageDamage{"DataRecordSize", [](auto& p) { PutByte(p.Data, 21, 0x10); }, kHeaderCorrupt},
+        ImageDamage{"DataFieldCountHuge",
+                    [](auto& p) { PutLittleEndian<std::uint16_t>(p.Data.data() + 23, 60000); },
+                    kHeaderCorrupt},
+        ImageDamage{"DataSlotCut", [](auto& p) { p.Data.resize(p.Data.size() - 7); },
+                    kHeaderCorrupt},
+        ImageDamage{"DataShorterThanHeader", [](auto& p) { p.Data.resize(100); }, kHeaderCorrupt},
+        ImageDamage{"DataDescriptorsCut", [](auto& p) { p.Data.resize(127 + 768); },
+                    kHeaderCorrupt},
+        ImageDamage{"DescriptorNameDamaged", [](auto& p) { PutByte(p.Data, 127 + 2, 200); },
+                    kHeaderCorrupt},
+        ImageDamage{"OtherFieldType", [](auto& p) { PutByte(p.Data, 127 + 768 + 84, kFieldBytes); },
+                    kHeaderCorrupt},
+        ImageDamage{"IndexVersion", [](auto& p) { PutByte(p.Index, 8, 5); }, kWrongVersion},
+        ImageDamage{
+            "IndexRootBeyondPages",
+            [](auto& p) { PutLittleEndian<std::int32_t>(p.Index.data() + 14 + 86, 1 << 24); },
+            kHeaderCorrupt},
+        ImageDamage{"IndexSecondaryCount", [](auto& p) { PutByte(p.Index, 13, 40); },
+                    kHeaderCorrupt},
+        ImageDamage{"IndexShorterThanHeader", [](auto& p) { p.Index.resize(100); }, kHeaderCorrupt},
+        ImageDamage{"BlobVersion", [](auto& p) { PutByte(p.Blob, 8, 0); }, kWrongVersion},
+        ImageDamage{"BlobFreeHeadOutside",
+                    [](auto& p) { PutLittleEndian<std::int32_t>(p.Blob.data() + 9, 777); },
+                    kHeaderCorrupt},
+        ImageDamage{"BlobShorterThanHeader", [](auto& p) { p.Blob.resize(10); }, kHeaderCorrupt}),
+    [](const auto& info) { return info.param.Name; });
+
+TEST_F(TableImageApplyTest, ImageCutShortIsRefusedAndLeavesTheTableUntouched) {
+    AddNotes(12);
+    const auto image = TakeImage();
+    const std::size_t length = static_cast<std::size_t>(PartsOf(image).Join(true).size());
+    AddNotes(2);
+    const auto before = FilesOf(*table_);
+    for (const std::size_t keep : {length - 1, length / 2, std::size_t{3}}) {
+        std::vector<std::uint8_t> cut(image.begin(),
+                                      image.begin() + static_cast<std::ptrdiff_t>(keep));
+        EXPECT_EQ(RaisedCode([&] { LoadImage(cut); }), kInvalidMemoryLength) << keep;
+        EXPECT_EQ(FilesOf(*table_), before);
+    }
+}
+
+TEST_F(TableImageApplyTest, ImageOfAnotherDefinitionIsRefused) {
+    TTableDefinition other = NotesDefinition("other.dat", true);
+    other.Fields[1].DeclaredSize = 80;
+    Create(other);
+    TDataTable& source = Open("other.dat");
+    AddNote(source, "wider");
+    source.FlushTableFiles(false, true, true);
+    source.BeginImageRead();
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(source.ImageSize()));
+    source.ReadImageBytes(image.data(), 0, source.ImageSize());
+    source.EndImageRead();
+    Close(source);
+
+    AddNotes(2);
+    const auto before = FilesOf(*table_);
+    EXPECT_EQ(RaisedCode([&] { LoadImage(image); }), kHeaderCorrupt);
+    EXPECT_EQ(FilesOf(*table_), before);
+}
+
+}  // namespace
+}  // namespace qm::engine::testing
