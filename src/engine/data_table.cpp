@@ -70,6 +70,7 @@ void TDataTable::BuildTableFiles(const TTableDefinition& definition,
         definition.Language, definition.SortOrder, checked.Fields, definition.BlobBlockSize,
         definition.Description, definition.Password, definition.Encrypted,
         definition.DefinitionMajorVersion, definition.DefinitionMinorVersion});
+    indexFile_.SetEnciphered(dataFile_.Encrypted());
     indexFile_.CreateIndexFile();
     indexFile_.DefinePrimaryIndex(checked.Primary);
     for (const TIndexDescriptor& index : checked.Secondary)
@@ -116,6 +117,7 @@ void TDataTable::OpenTableFiles(const TPasswordRequest& request) {
 
 void TDataTable::OpenFiles() {
     dataFile_.OpenDataFile();
+    indexFile_.SetEnciphered(dataFile_.Encrypted());
     if (indexFile_.NamedFileExists()) {
         indexFile_.OpenIndexFile();
     } else {

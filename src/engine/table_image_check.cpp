@@ -61,6 +61,7 @@ void CheckParts(const TDataTable& table, const TableImageLayout& layout,
     }
 
     TIndexFile index(scratch);
+    index.SetEnciphered(data.Encrypted());
     Load(index, table.FileNames().Index, part(layout.IndexAt(), layout.IndexLength));
     index.ReadIndexHeader();
     index.VerifyIndexHeader(data.Descriptors());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/index_checker.h"
 #include "engine/table_test_support.h"
 
 namespace qm::engine::testing {
@@ -237,6 +238,28 @@ TEST_F(TableFixture, EncryptedTableKeepsNoPasswordAndOpensOnlyWithIt) {
 
     options.PasswordRequest = nullptr;
     Close(Open("data.dat"));
+}
+
+TEST_F(TableFixture, EncryptedTableKeepsRecordsAndKeysScrambledAndReadsThemBack) {
+    TTableDefinition definition = NotesDefinition("data.dat", false);
+    definition.Encrypted = true;
+    definition.Password = "hush";
+    Create(definition);
+    session_.AddPassword("hush");
+    TDataTable& table = Open("data.dat");
+    AddNote(table, "Quiet Title");
+    Close(table);
+
+    const std::string title = "Quiet Title";
+    for (const char* name : {"data.dat", "data.IDX"}) {
+        const auto bytes = MemoryFileBytes(name);
+        EXPECT_EQ(std::search(bytes.begin(), bytes.end(), title.begin(), title.end()), bytes.end())
+            << name;
+    }
+    TDataTable& again = Open("data.dat");
+    EXPECT_EQ(Titles(again), std::vector<std::string>{title});
+    EXPECT_TRUE(CheckIndexFile(again.IndexFile()).Sound());
+    Close(again);
 }
 
 }  // namespace
