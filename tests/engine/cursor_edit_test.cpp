@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cursor_test_support.h"
+#include "engine/engine_error_codes.h"
+#include "engine/index_checker.h"
+
+namespace qm::engine {
+namespace {
+
+using testing::Article;
+using testing::CursorFixture;
+using testing::RaisedCode;
+
+class CursorEdit : public CursorFixture {
+protected:
+    // The table's three files as the cursor's changes leave them once
+    // flushed. Headers are written only when changed, so that a flush after
+    // no change leaves the change counters as they were.
+    std::vector<std::vector<std::uint8_t>> FlushedFiles() {
+        TDataTable& table = cursor_->Table();
+        table.FlushTableFiles(false, false, false);
+        std::vector<std::vector<std::uint8_t>> contents;
+        for (TFileHandler* file :
+             std::vector<TFileHandler*>{&table.DataFile(), &table.IndexFile(), &table.BlobFile()}) {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->FileLength()));
+            file->ReadAt(0, bytes.data(), static_cast<std::int32_t>(bytes.size()), false);
+            contents.push_back(std::move(bytes));
+        }
+        return contents;
+    }
+
+    void ExpectSoundIndexes() {
+        const TIndexCheckResult check = CheckIndexFile(cursor_->Table().IndexFile());
+        EXPECT_TRUE(check.Sound()) << ::testing::PrintToString(check.Problems);
+    }
+};
+
+TEST_F(CursorEdit, InsertIntoTheActiveRangeCountsAndPositionsOnTheNewRecord) {
+    Insert({"a", "s", "t1"});
+    Insert({"c", "s", "t1"});
+    ApplyCategoryRange("a");
+    ASSERT_EQ(cursor_->CountRecords(), 1);
+    const Article added = Insert({"a", "r", "t0"});
+    EXPECT_EQ(cursor_->CountRecords(), 2);
+    EXPECT_EQ(Current(), added);
+    EXPECT_EQ(cursor_->RecordPosition(), 1);
+    Insert({"b", "s", "t"});
+    EXPECT_EQ(cursor_->CountRecords(), 2) << "outside the range";
+    ExpectSoundIndexes();
+}
+
+TEST_F(CursorEdit, InsertWithoutRepositioningKeepsThePosition) {
+    const Article b = Insert({"b", "s", "t"});
+    EXPECT_EQ(cursor_->RecordPosition(), 1);
+    Insert({"a", "s", "t"}, false);
+    EXPECT_EQ(Current(), b);
+    EXPECT_EQ(cursor_->RecordPosition(), 2) << "the new record sorts before it";
+}
+
+struct RemovalCase {
+    const char* name;
+    std::int64_t position;
+    std::optional<std::int64_t> following;
+};
+
+class CursorRemoval : public CursorEdit, public ::testing::WithParamInterface<RemovalCase> {};
+
+TEST_P(CursorRemoval, LeavesTheCursorOnTheFollowingRecord) {
+    std::vector<Article> articles = {Insert({"a", "s", "1"}), Insert({"a", "s", "2"}),
+                                     Insert({"a", "s", "3"})};
+    std::vector<std::uint8_t> image = NewImage();
+    ASSERT_EQ(cursor_->GoToPosition(GetParam().position, image), 0);
+    cursor_->RemoveCurrentRecord(image);
+    articles.erase(articles.begin() + GetParam().position - 1);
+    EXPECT_EQ(cursor_->CountRecords(), 2);
+    if (GetParam().following) {
+        EXPECT_EQ(Current(), articles[*GetParam().following - 1]);
+        EXPECT_EQ(cursor_->RecordPosition(), *GetParam().following);
+    } else {
+        EXPECT_TRUE(cursor_->AfterLast());
+        EXPECT_EQ(cursor_->ReadCurrent(image, false), kEndOfFile);
+    }
+    EXPECT_EQ(ReadAll(), articles);
+    ExpectSoundIndexes();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByPlace, CursorRemoval,
+                         ::testing::Values(RemovalCase{"First", 1, 1}, RemovalCase{"Middle", 2, 2},
+                                           RemovalCase{"Last", 3, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CursorEdit, DuplicatePrimaryKeyChangesNothing) {
+    Insert({"a", "s", "1"});
+    Insert({"a", "s", "2"});
+    // The next ID is taken already: the header's counter is turned back, as
+    // a damaged or hand-edited file could have it.
+    std::vector<std::uint8_t> image = ImageOf({"b", "s", "3"});
+    TDataFile& data = cursor_->Table().DataFile();
+    data.SetLastAutoIncValue(1);
+    const auto rewound = FlushedFiles();
+    EXPECT_EQ(RaisedCode([&] { cursor_->InsertNewRecord(image, true); }), kKeyViolation);
+    EXPECT_EQ(FlushedFiles(), rewound) << "no slot, key or count changed";
+    EXPECT_EQ(cursor_->CountRecords(), 2);
+    ExpectSoundIndexes();
+}
+
+TEST_F(CursorEdit, RefusedRecordChecksChangeNothing) {
+    Insert({"a", "s", "1"});
+    const auto before = FlushedFiles();
+    std::vector<std::uint8_t> image = ImageOf({"", "s", "no category"});
+    EXPECT_EQ(RaisedCode([&] { cursor_->InsertNewRecord(image, true); }), kRequiredField);
+    EXPECT_EQ(FlushedFiles(), before);
+}
+
+TEST_F(CursorEdit, UpdateMovesTheRecordInEveryIndex) {
+    const Article a = Insert({"a", "s", "1"});
+    Insert({"b", "s", "2"});
+    std::vector<std::uint8_t> image = NewImage();
+    ASSERT_EQ(cursor_->GoToPosition(1, image), 0);
+    WriteFieldValue(Field(testing::kCategoryField), image, std::string("c"));
+    cursor_->UpdateCurrentRecord(image, true, true);
+    EXPECT_EQ(ArticleOf(image).Id, a.Id) << "the ID never changes";
+    EXPECT_EQ(Current()->Category, "c");
+    EXPECT_EQ(cursor_->RecordPosition(), 2);
+    cursor_->SelectIndexByName("");
+    EXPECT_EQ(ReadAll().front().Category, "c");
+    ExpectSoundIndexes();
+}
+
+TEST_F(CursorEdit, UpdateNeedsACurrentRecord) {
+    std::vector<std::uint8_t> image = ImageOf({"a", "s", "1"});
+    cursor_->GoBeforeFirst();
+    EXPECT_EQ(RaisedCode([&] { cursor_->UpdateCurrentRecord(image, true, false); }),
+              kNoCurrentRecord);
+    Insert({"a", "s", "1"});
+    cursor_->GoBeforeFirst();
+    EXPECT_EQ(RaisedCode([&] { cursor_->RemoveCurrentRecord(image); }), kNoCurrentRecord)
+        << "before the first is not on a record";
+    EXPECT_EQ(cursor_->CountRecords(), 1);
+}
+
+TEST_F(CursorEdit, NumberingRestartsAfterErasingAllRecords) {
+    Insert({"a", "s", "1"});
+    Insert({"a", "s", "2"});
+    ApplyCategoryRange("a");
+    cursor_->EraseAllRecords();
+    EXPECT_TRUE(cursor_->RangeActive());
+    EXPECT_EQ(cursor_->CountRecords(), 0);
+    EXPECT_EQ(cursor_->Table().DataFile().Header().LastAutoIncValue, 0);
+    EXPECT_EQ(Insert({"a", "s", "3"}).Id, 1);
+    EXPECT_EQ(cursor_->CountRecords(), 1);
+    ExpectSoundIndexes();
+}
+
+TEST_F(CursorEdit, ReusedSlotsTakeNewNumbersAndStateKeys) {
+    Insert({"a", "s", "1"});
+    Insert({"a", "s", "2"});
+    std::vector<std::uint8_t> image = NewImage();
+    ASSERT_EQ(cursor_->GoToPosition(1, image), 0);
+    cursor_->RemoveCurrentRecord(image);
+    const Article reused = Insert({"a", "s", "3"});
+    EXPECT_EQ(reused.Id, 3);
+    EXPECT_EQ(cursor_->Table().DataFile().SlotCount(), 2) << "slot 1 is taken again";
+    cursor_->SelectIndex(TDataCursor::kRecordNumberOrder);
+    EXPECT_EQ(ReadAll().front(), reused);
+    ExpectSoundIndexes();
+}
+
+TEST_F(CursorEdit, RefusesChangesItMayNotMake) {
+    Insert({"a", "s", "1"});
+    auto reader = NewCursor(false, true);
+    cursor_->DeactivateCursor();
+    reader->ActivateCursor();
+    std::vector<std::uint8_t> image = NewImage();
+    ASSERT_EQ(reader->ReadNext(image), 0);
+    EXPECT_EQ(RaisedCode([&] { reader->InsertNewRecord(image, true); }), kAccessDenied);
+    EXPECT_EQ(RaisedCode([&] { reader->RemoveCurrentRecord(image); }), kAccessDenied);
+    EXPECT_EQ(RaisedCode([&] { reader->EraseAllRecords(); }), kNeedExclusive);
+    EXPECT_EQ(RaisedCode([&] { reader->SetOptions({}); }), kTableInUse);
+    reader->DeactivateCursor();
+    EXPECT_EQ(RaisedCode([&] { reader->CreateTableFromDefinition(testing::ArticlesDefinition()); }),
+              kNeedExclusive);
+}
+
+TEST_F(CursorEdit, CloneStandsWhereItsOriginStands) {
+    for (const char* title : {"1", "2", "3"})
+        Insert({"a", "s", title});
+    Insert({"b", "s", "1"});
+    ApplyCategoryRange("a");
+    std::vector<std::uint8_t> image = NewImage();
+    ASSERT_EQ(cursor_->GoToPosition(2, image), 0);
+    const auto clone = cursor_->CloneCursor();
+    EXPECT_EQ(clone->CountRecords(), 3);
+    EXPECT_EQ(clone->RecordPosition(), 2);
+    EXPECT_EQ(clone->CurrentIndex(), cursor_->CurrentIndex());
+    // A change through the clone reaches the original: its count, and its
+    // record found again by key, the following one as the old is gone.
+    std::vector<std::uint8_t> current = NewImage();
+    ASSERT_EQ(clone->ReadCurrent(current, false), 0);
+    clone->RemoveCurrentRecord(current);
+    EXPECT_EQ(cursor_->CountRecords(), 2);
+    EXPECT_EQ(Current()->Title, "3");
+    EXPECT_EQ(cursor_->RecordPosition(), 2);
+    Insert({"a", "s", "0"});
+    EXPECT_EQ(clone->CountRecords(), 3);
+    EXPECT_EQ(clone->RecordPosition(), 3) << "its record moved down by one";
+}
+
+TEST_F(CursorEdit, ClosingAndOpeningAgainShowsTheSameRecords) {
+    const std::vector<Article> articles = {Insert({"a", "s", "1"}), Insert({"b", "s", "2"})};
+    cursor_->DeactivateCursor();
+    cursor_->ActivateCursor();
+    cursor_->SelectIndexByName("index");
+    EXPECT_EQ(ReadAll(), articles);
+}
+
+}  // namespace
+}  // namespace qm::engine
