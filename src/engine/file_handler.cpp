@@ -1,9 +1,8 @@
 #include "engine/file_handler.h"
 
-#include <thread>
-
 #include "engine/engine_error.h"
 #include "engine/engine_error_codes.h"
+#include "engine/lock_retry.h"
 #include "engine/physical_file.h"
 
 namespace qm::engine {
@@ -151,13 +150,7 @@ bool TFileHandler::UnlockRegion(std::int64_t first, std::int64_t length) {
 }
 
 bool RetryLock(const std::function<bool()>& attempt) {
-    for (int retry = 0; retry <= kLockRetries; ++retry) {
-        if (retry > 0)
-            std::this_thread::sleep_for(kLockPause);
-        if (attempt())
-            return true;
-    }
-    return false;
+    return TryWithRetries(kLockRetries, kLockPause, attempt);
 }
 
 }  // namespace qm::engine

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <random>
 #include <string_view>
 #include <vector>
 
 #include "engine/engine_error.h"
 #include "engine/index_key.h"
-#include "engine/lock_retry.h"
 #include "engine/record_scramble.h"
 
 namespace qm::engine {
@@ -24,8 +22,6 @@ constexpr std::int64_t kLockTop = 2147483647;
 constexpr std::int64_t kReaderSpread = 65534;
 constexpr std::int64_t kWriteLockAt = 2147418112;
 constexpr std::int64_t kWriteLockLength = 65535;
-constexpr int kLockRetries = 8192;
-constexpr auto kLockPause = std::chrono::milliseconds(3);
 
 }  // namespace
 
@@ -364,7 +360,7 @@ void TIndexFile::EmptyIndexFile() {
 bool TIndexFile::LockHeaderForRead() {
     static thread_local std::minstd_rand random(std::random_device{}());
     std::uniform_int_distribution<std::int64_t> spread(1, kReaderSpread);
-    return TryWithRetries(kLockRetries, kLockPause, [&] {
+    return RetryLock([&] {
         headerReadLockAt_ = kLockTop - spread(random);
         return LockRegion(headerReadLockAt_, 1);
     });
@@ -375,8 +371,7 @@ void TIndexFile::UnlockHeaderForRead() {
 }
 
 bool TIndexFile::LockForWrite() {
-    return TryWithRetries(kLockRetries, kLockPause,
-                          [&] { return LockRegion(kWriteLockAt, kWriteLockLength); });
+    return RetryLock([&] { return LockRegion(kWriteLockAt, kWriteLockLength); });
 }
 
 void TIndexFile::UnlockForWrite() {
