@@ -138,6 +138,12 @@ public:
     // anything changes.
     void EndImageWrite();
 
+    // Changes made through the table's cursors, counted so that every other
+    // cursor on the table (the clones of an exclusive cursor among them)
+    // finds its range and position again before trusting them.
+    std::uint64_t EditCount() const { return editCount_; }
+    void CountEdit() { ++editCount_; }
+
     // TDataFileOwner and TBlobFileOwner.
     bool HasPrimaryIndex() const override;
     bool HoldingChanges() const override { return holdingChanges_; }
@@ -171,6 +177,7 @@ private:
     bool inTransaction_ = false;
     bool writtenSinceOpen_ = false;
     bool indexRecreated_ = false;
+    std::uint64_t editCount_ = 0;
     TDataFile dataFile_;
     TIndexFile indexFile_;
     TBlobFile blobFile_;
