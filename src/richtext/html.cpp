@@ -210,6 +210,12 @@ void HtmlRenderer::RenderRun(const Run& run) {
 
 }  // namespace
 
+std::string EscapeHtml(std::string_view text) {
+    std::string out;
+    AppendEscaped(out, text);
+    return out;
+}
+
 std::string RenderHtml(const Document& document) {
     return HtmlRenderer().Render(document);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "richtext/document.h"
 
@@ -12,5 +13,8 @@ namespace qm::richtext {
 // Links become <a> only for web, mail and ftp addresses and anchors. All text
 // is escaped; blanks and tabs are kept (white-space: pre-wrap).
 std::string RenderHtml(const Document& document);
+
+// UTF-8 text escaped for HTML element content and quoted attribute values.
+std::string EscapeHtml(std::string_view text);
 
 }  // namespace qm::richtext

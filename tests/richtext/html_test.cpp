@@ -94,5 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                          kSpan, "d</span>", kSpan, "e</span></p>\n"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Html, EscapesTextForContentAndAttributes) {
+    EXPECT_EQ(EscapeHtml("<a href=\"x\">Tom's & Jerry's</a>\n\xC3\xA9"),
+              "&lt;a href=&quot;x&quot;&gt;Tom&#39;s &amp; Jerry&#39;s&lt;/a&gt;&#10;\xC3\xA9");
+}
+
 }  // namespace
 }  // namespace qm::richtext
