@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm::document {
+
+// A stored field value as one line of UTF-8 for people to read. Field values
+// are single lines in the program, but a damaged or imported document may
+// hold any byte: control characters (including the C1 controls that the
+// undefined Windows-1252 bytes decode to, some of which terminals obey)
+// become blanks so that they can neither break a layout nor drive a
+// terminal.
+std::string DisplayLine(std::string_view stored);
+
+}  // namespace qm::document

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "document/document_contents.h"
+
+namespace qm::document {
+
+// The JSON exchange form of a document (UTF-8):
+//   {"topics":[{"id":1,"category":"…","language":"…"}],
+//    "articles":[{"id":1,"category":"…","source":"…","url":"…",
+//                 "title":"…","body":"…","text":"…"}]}
+// Stored Windows-1252 bytes are decoded to Unicode with the five undefined
+// bytes kept as the C1 controls of the same value, so that a document goes
+// out and comes back in without losing a byte.
+
+// A JSON text that cannot become a document: malformed JSON, a value of the
+// wrong type, or a string the tables cannot hold. The message names the
+// record (by its position in its array, from 1) and the member.
+class ExchangeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Records are numbered by their position. `text` is the body rendered as
+// plain text, for readers that do not understand RTF; `body` is "" when the
+// article has none.
+std::string ExportJson(const DocumentContents& contents);
+
+// `id` and unknown members are ignored. A `body` is kept byte for byte; an
+// article with `text` and no `body` gets that text written as RTF, a
+// paragraph per line. Either the whole text is accepted or ExchangeError is
+// thrown.
+DocumentContents ImportJson(std::string_view json);
+
+}  // namespace qm::document

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "document/document_contents.h"
+
+namespace qm::document {
+
+// A complete UTF-8 HTML page: <h1> per topic, <h2> per article, bodies
+// through the rich-text HTML renderer. All text is escaped and only safe
+// link targets become links.
+std::string ExportHtml(const DocumentContents& contents);
+
+}  // namespace qm::document
