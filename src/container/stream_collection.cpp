@@ -81,6 +81,15 @@ void TStreamCollection::FetchStream(std::string_view name, TMemoryStream& stream
     stream.SetPosition(0);
 }
 
+std::vector<std::string> TStreamCollection::StreamNames() const {
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const TNamedStream& entry : entries_) {
+        names.push_back(entry.Name);
+    }
+    return names;
+}
+
 void TStreamCollection::DropAllStreams() {
     entries_.clear();
 }

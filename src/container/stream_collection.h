@@ -36,6 +36,8 @@ public:
     // does nothing at all.
     void FetchStream(std::string_view name, TMemoryStream& stream) const;
     void DropAllStreams();
+    // The entries' names, in the collection's name order.
+    std::vector<std::string> StreamNames() const;
 
     // Writes the container to the file, replacing it only once the new
     // contents are safely on disk.

@@ -95,6 +95,7 @@ TEST_F(StreamCollection, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
     auto replacement = Stream("new");
     plain_.PutStream("Main", replacement);
     EXPECT_EQ(Fetch(plain_, "main"), Bytes("new"));
+    EXPECT_EQ(plain_.StreamNames(), (std::vector<std::string>{"index", "main"}));
     const auto file = Written(plain_);
     EXPECT_NE(std::search(file.begin(), file.end(), std::begin("main"), std::end("main") - 1),
               file.end());
