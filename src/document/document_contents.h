@@ -13,6 +13,8 @@ namespace qm::document {
 struct TopicValues {
     std::string Category;
     std::string Language;
+
+    friend bool operator==(const TopicValues&, const TopicValues&) = default;
 };
 
 struct ArticleValues {
@@ -22,6 +24,8 @@ struct ArticleValues {
     std::string Title;
     // The rich-text body as stored in `Item`; empty optional when null.
     std::optional<std::string> Item;
+
+    friend bool operator==(const ArticleValues&, const ArticleValues&) = default;
 };
 
 // Topics in the order of the topics' index "index", articles in the order of
@@ -29,6 +33,8 @@ struct ArticleValues {
 struct DocumentContents {
     std::vector<TopicValues> Topics;
     std::vector<ArticleValues> Articles;
+
+    friend bool operator==(const DocumentContents&, const DocumentContents&) = default;
 };
 
 }  // namespace qm::document

@@ -1,0 +1,303 @@
+#include "document/document_checker.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "document/problem_list.h"
+#include "document/table_layout_check.h"
+#include "engine/blob_checker.h"
+#include "engine/blob_slot.h"
+#include "engine/engine_error.h"
+#include "engine/engine_error_codes.h"
+#include "engine/index_checker.h"
+#include "engine/index_header.h"
+#include "engine/index_key.h"
+#include "engine/index_tree.h"
+#include "engine/record_header.h"
+
+namespace qm::document {
+namespace {
+
+using engine::TDataTable;
+
+// A fetched record slot, pinned while in use.
+class TPinnedRecord {
+public:
+    TPinnedRecord(engine::TDataFile& file, std::int32_t number)
+        : file_(file),
+          record_(file.FetchRecord(nullptr, number, engine::FetchDirection::Forward, false, false)
+                      .Record) {
+        if (record_ == nullptr)
+            throw engine::EEngineError(engine::kDataCorrupt);
+    }
+    ~TPinnedRecord() { file_.ReleaseRecord(*record_); }
+    TPinnedRecord(const TPinnedRecord&) = delete;
+    TPinnedRecord& operator=(const TPinnedRecord&) = delete;
+
+    std::span<const std::uint8_t> Image() const { return std::as_const(*record_).Image(); }
+    engine::RecordHeader Header() const { return record_->Header(); }
+
+private:
+    engine::TDataFile& file_;
+    engine::TRecord* record_;
+};
+
+class TTableWalk {
+public:
+    TTableWalk(TDataTable& table, const TableSchema& schema, TProblemList& problems)
+        : table_(table), schema_(schema), problems_(problems) {}
+
+    void Run() {
+        if (!CheckTableLayout(table_, schema_, problems_) || !VerifyHeaders())
+            return;
+        WalkSlots();
+        WalkDeletedChain();
+        const engine::TIndexCheckResult trees = engine::CheckIndexFile(table_.IndexFile());
+        for (const std::string& line : trees.Problems)
+            problems_.Add(line);
+        if (trees.Sound()) {
+            CheckIndexKeys(engine::kPrimaryIndex);
+            for (int i = 1; i <= table_.IndexFile().SecondaryIndexCount(); ++i)
+                CheckIndexKeys(i);
+            CheckIndexKeys(engine::kRecordStateIndex);
+        }
+        if (table_.IndexFile().IndexRecordCount() != activeCount_) {
+            problems_.Add("index header counts " +
+                          std::to_string(table_.IndexFile().IndexRecordCount()) +
+                          " records, the data file holds " + std::to_string(activeCount_));
+        }
+        if (table_.HasBlobFields())
+            CheckBlobs();
+    }
+
+private:
+    engine::TDataFile& Data() { return table_.DataFile(); }
+
+    bool VerifyHeaders() {
+        try {
+            Data().VerifyDataFile();
+            table_.IndexFile().VerifyIndexHeader(Data().Descriptors());
+            if (table_.HasBlobFields())
+                table_.BlobFile().VerifyBlobFile();
+            return true;
+        } catch (const engine::EEngineError& error) {
+            problems_.Add(std::string("headers do not hold up: ") + error.what());
+            return false;
+        }
+    }
+
+    void WalkSlots() {
+        const std::int32_t slots = Data().SlotCount();
+        status_.assign(static_cast<std::size_t>(slots) + 1, kUnread);
+        for (std::int32_t number = 1; number <= slots; ++number) {
+            const TPinnedRecord record(Data(), number);
+            const engine::RecordHeader header = record.Header();
+            if (header.Status == engine::kRecordActive) {
+                status_[number] = kActive;
+                ++activeCount_;
+                if (header.Link != number)
+                    problems_.Add("record " + std::to_string(number) + " names itself " +
+                                  std::to_string(header.Link));
+                CollectBlobValues(number, record.Image());
+            } else if (header.Status == engine::kRecordDeleted) {
+                status_[number] = kDeleted;
+                ++deletedCount_;
+                CheckDeletedBlobs(number, record.Image());
+            } else {
+                problems_.Add("record " + std::to_string(number) + " has status " +
+                              std::to_string(header.Status));
+            }
+        }
+    }
+
+    std::optional<engine::BlobSlot> BlobSlotOf(const engine::FieldDescriptor& field,
+                                               std::span<const std::uint8_t> image) const {
+        engine::BlobSlot slot;
+        if (field.Type != engine::kFieldBlob || !slot.DecodeFrom(image.subspan(field.Offset + 1u)))
+            return std::nullopt;
+        return slot;
+    }
+
+    void CollectBlobValues(std::int32_t number, std::span<const std::uint8_t> image) {
+        for (const engine::FieldDescriptor& field : Data().Descriptors()) {
+            const std::optional<engine::BlobSlot> slot = BlobSlotOf(field, image);
+            if (!slot)
+                continue;
+            if (slot->IsPendingHandle())
+                problems_.Add("record " + std::to_string(number) + " field " + field.Name +
+                              " names an unsaved value");
+            else if (slot->HasStoredValue())
+                blobValues_.push_back({number, slot->FirstBlock, slot->Stamp});
+        }
+    }
+
+    void CheckDeletedBlobs(std::int32_t number, std::span<const std::uint8_t> image) {
+        for (const engine::FieldDescriptor& field : Data().Descriptors()) {
+            const std::optional<engine::BlobSlot> slot = BlobSlotOf(field, image);
+            if (slot && slot->FirstBlock != 0)
+                problems_.Add("deleted record " + std::to_string(number) + " field " + field.Name +
+                              " still names blob blocks");
+        }
+    }
+
+    void WalkDeletedChain() {
+        std::int64_t reached = 0;
+        std::vector<bool> met(status_.size(), false);
+        for (std::int32_t number = Data().Header().DeletedChainHead; number != 0;) {
+            if (number < 0 || number >= static_cast<std::int32_t>(status_.size())) {
+                problems_.Add("deleted-slot chain leaves the file at " + std::to_string(number));
+                return;
+            }
+            if (met[number]) {
+                problems_.Add("deleted-slot chain loops at record " + std::to_string(number));
+                return;
+            }
+            met[number] = true;
+            if (status_[number] != kDeleted) {
+                problems_.Add("deleted-slot chain reaches record " + std::to_string(number) +
+                              ", which is not deleted");
+                return;
+            }
+            ++reached;
+            number = TPinnedRecord(Data(), number).Header().Link;
+        }
+        if (reached != deletedCount_)
+            problems_.Add("deleted-slot chain reaches " + std::to_string(reached) + " of " +
+                          std::to_string(deletedCount_) + " deleted records");
+    }
+
+    engine::KeyDefinition KeyDefinitionOf(const engine::TIndexDescriptor& descriptor) {
+        std::vector<engine::FieldDescriptor> fields;
+        std::vector<std::uint8_t> descending;
+        for (int i = 0; i < descriptor.FieldCount; ++i) {
+            fields.push_back(*Data().DescriptorByNumber(descriptor.FieldNumbers[i]));
+            descending.push_back(descriptor.FieldDescending[i] ? 1 : 0);
+        }
+        return engine::MakeKeyDefinition(table_.TableName(), descriptor.Name, std::move(fields),
+                                         std::move(descending), descriptor.Descending,
+                                         descriptor.CaseInsensitive, descriptor.Unique,
+                                         static_cast<std::size_t>(Data().RecordSize()));
+    }
+
+    // Every leaf entry, in leaf order, against the key its record gives. The
+    // tree walk already proved the leaves linked and the levels sound.
+    void CheckIndexKeys(int index) {
+        const bool recordState = index == engine::kRecordStateIndex;
+        const engine::TIndexDescriptor& descriptor = table_.IndexFile().Descriptor(index);
+        const std::string name = recordState ? "record-state index"
+                                 : index == engine::kPrimaryIndex
+                                     ? "primary index"
+                                     : "index \"" + descriptor.Name + "\"";
+        std::optional<engine::KeyDefinition> definition;
+        if (!recordState)
+            definition = KeyDefinitionOf(descriptor);
+        std::vector<std::uint8_t> reached(status_.size(), 0);
+        for (std::int32_t offset = FirstLeaf(index); offset != 0;) {
+            const engine::TPageRef leaf = table_.IndexFile().LoadStoredPage(index, offset);
+            for (int position = 1; position <= leaf->Count(); ++position) {
+                const std::int32_t number = leaf->Reference(position);
+                if (number < 1 || number >= static_cast<std::int32_t>(status_.size()) ||
+                    status_[number] == kUnread) {
+                    problems_.Add(name + " names record " + std::to_string(number) +
+                                  ", which is no record slot");
+                    continue;
+                }
+                if (!recordState && status_[number] != kActive) {
+                    problems_.Add(name + " names deleted record " + std::to_string(number));
+                    continue;
+                }
+                if (++reached[number] > 1)
+                    problems_.Add(name + " names record " + std::to_string(number) + " twice");
+                const TPinnedRecord record(Data(), number);
+                const std::vector<std::uint8_t> key =
+                    recordState ? KeyBytes(engine::BuildRecordStateKey(record.Image()))
+                                : engine::BuildKey(*definition, record.Image());
+                if (std::memcmp(key.data(), leaf->Key(position), key.size()) != 0)
+                    problems_.Add(name + " key of record " + std::to_string(number) +
+                                  " differs from the record");
+            }
+            offset = leaf->Next();
+        }
+        for (std::size_t number = 1; number < status_.size(); ++number) {
+            const bool expected =
+                recordState ? status_[number] != kUnread : status_[number] == kActive;
+            if (expected && reached[number] == 0)
+                problems_.Add(name + " misses record " + std::to_string(number));
+        }
+    }
+
+    static std::vector<std::uint8_t> KeyBytes(
+        const std::array<std::uint8_t, engine::kRecordStateKeyLength>& key) {
+        return {key.begin(), key.end()};
+    }
+
+    std::int32_t FirstLeaf(int index) {
+        std::int32_t offset = table_.IndexFile().RootPage(index);
+        for (int depth = 0; offset != 0 && depth < engine::kMaxTreeDepth; ++depth) {
+            const engine::TPageRef page = table_.IndexFile().LoadStoredPage(index, offset);
+            if (page->IsLeaf())
+                return offset;
+            offset = page->Count() > 0 ? page->Reference(1) : 0;
+        }
+        return 0;
+    }
+
+    void CheckBlobs() {
+        using Kind = engine::TBlobProblemKind;
+        for (const engine::TBlobProblem& problem :
+             engine::CheckBlobFile(table_.BlobFile(), blobValues_)) {
+            std::string what;
+            switch (problem.Kind) {
+                case Kind::Header:
+                    what = "blob header does not hold up";
+                    break;
+                case Kind::FreeChain:
+                    what = "free-block chain is damaged";
+                    break;
+                case Kind::Chain:
+                    what = "blob chain is damaged";
+                    break;
+                case Kind::SharedBlock:
+                    what = "blob block lies on two chains";
+                    break;
+                case Kind::BlockLayout:
+                    what = "blob block disagrees with its place in the chain";
+                    break;
+                case Kind::UnreachedBlock:
+                    what = "blob block is neither free nor in use";
+                    break;
+            }
+            if (problem.Offset != 0)
+                what += " at block " + std::to_string(problem.Offset);
+            if (problem.RecordNumber != 0)
+                what += " (record " + std::to_string(problem.RecordNumber) + ")";
+            problems_.Add(what);
+        }
+    }
+
+    enum SlotStatus : std::uint8_t { kUnread, kActive, kDeleted };
+
+    TDataTable& table_;
+    const TableSchema& schema_;
+    TProblemList& problems_;
+    std::vector<SlotStatus> status_;
+    std::int32_t activeCount_ = 0;
+    std::int64_t deletedCount_ = 0;
+    std::vector<engine::TBlobValueRef> blobValues_;
+};
+
+}  // namespace
+
+std::vector<std::string> CheckDocumentTable(TDataTable& table, const TableSchema& schema) {
+    TProblemList problems(std::string(schema.TableName));
+    try {
+        TTableWalk(table, schema, problems).Run();
+    } catch (const engine::EEngineError& error) {
+        problems.Add(std::string("check stopped: ") + error.what());
+    }
+    return problems.Lines();
+}
+
+}  // namespace qm::document

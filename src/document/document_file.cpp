@@ -1,0 +1,128 @@
+#include "document/document_file.h"
+
+#include "container/corrupt_file.h"
+#include "container/stream_collection.h"
+#include "container/stream_error.h"
+#include "document/contents_transfer.h"
+#include "document/document_error.h"
+#include "document/document_tables.h"
+#include "engine/engine_error.h"
+
+namespace qm::document {
+namespace {
+
+container::TStreamCollection LoadCollection(const std::filesystem::path& path,
+                                            const std::optional<std::string>& key) {
+    container::TStreamCollection collection;
+    if (key)
+        collection.Key = *key;
+    collection.LoadCollectionFile(path);
+    return collection;
+}
+
+container::TMemoryStream StreamOf(const container::TStreamCollection& collection,
+                                  const TableSchema& schema) {
+    container::TMemoryStream stream;
+    collection.FetchStream(schema.StreamName, stream);
+    return stream;
+}
+
+bool HasStream(const container::TStreamCollection& collection, const TableSchema& schema) {
+    for (const std::string& name : collection.StreamNames()) {
+        if (engine::SameFileName(name, schema.StreamName))
+            return true;
+    }
+    return false;
+}
+
+TableInfo InfoOf(TDocumentTables& tables, const TableSchema& schema) {
+    engine::TDataTable& table = tables.CursorOf(schema).Table();
+    TableInfo info;
+    info.TableName = std::string(schema.TableName);
+    info.StreamName = std::string(schema.StreamName);
+    info.Records = table.IndexFile().IndexRecordCount();
+    info.IndexPages = table.IndexFile().PageCount();
+    if (table.HasBlobFields())
+        info.BlobBlocks =
+            table.BlobFile().Geometry().BlockCount(table.BlobFile().Header().EndOffset);
+    return info;
+}
+
+// Loads both images, topics first, and walks them; problems of every kind
+// come back as lines.
+std::vector<std::string> LoadAndCheck(const container::TStreamCollection& collection,
+                                      TDocumentTables& tables) {
+    std::vector<std::string> problems;
+    for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
+        if (!HasStream(collection, *schema)) {
+            problems.push_back("the stream \"" + std::string(schema->StreamName) + "\" is missing");
+            continue;
+        }
+        try {
+            tables.LoadImage(*schema, StreamOf(collection, *schema));
+        } catch (const engine::EEngineError& error) {
+            problems.push_back(std::string(schema->TableName) + ": image refused: " + error.what());
+        }
+    }
+    if (problems.empty())
+        problems = tables.Check();
+    return problems;
+}
+
+}  // namespace
+
+DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
+                                     const std::optional<std::string>& key) {
+    const container::TStreamCollection collection = LoadCollection(path, key);
+    DocumentFileInfo info;
+    info.Compressed = collection.Compressed;
+    info.Encrypted = collection.Encrypted;
+    for (const std::string& name : collection.StreamNames()) {
+        container::TMemoryStream stream;
+        collection.FetchStream(name, stream);
+        info.Streams.push_back({name, static_cast<std::int64_t>(stream.Size())});
+    }
+    TDocumentTables tables;
+    tables.LoadImage(TopicsSchema(), StreamOf(collection, TopicsSchema()));
+    tables.LoadImage(ArticlesSchema(), StreamOf(collection, ArticlesSchema()));
+    info.Topics = InfoOf(tables, TopicsSchema());
+    info.Articles = InfoOf(tables, ArticlesSchema());
+    return info;
+}
+
+std::vector<std::string> CheckDocumentFile(const std::filesystem::path& path,
+                                           const std::optional<std::string>& key) {
+    container::TStreamCollection collection;
+    try {
+        collection = LoadCollection(path, key);
+    } catch (const container::ECorruptFile& error) {
+        return {std::string("container: ") + error.what()};
+    } catch (const container::EReadError& error) {
+        return {std::string("container: ") + error.what()};
+    }
+    TDocumentTables tables;
+    return LoadAndCheck(collection, tables);
+}
+
+DocumentContents ReadDocumentContents(const std::filesystem::path& path,
+                                      const std::optional<std::string>& key) {
+    const container::TStreamCollection collection = LoadCollection(path, key);
+    TDocumentTables tables;
+    const std::vector<std::string> problems = LoadAndCheck(collection, tables);
+    if (!problems.empty())
+        throw EDocumentDamaged(problems.front());
+    return ReadContents(tables);
+}
+
+void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path) {
+    TDocumentTables tables;
+    WriteContents(contents, tables);
+    container::TStreamCollection collection;
+    for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
+        container::TMemoryStream image = tables.SaveImage(*schema);
+        collection.PutStream(schema->StreamName, image);
+    }
+    collection.StoreCollectionFile(path);
+}
+
+}  // namespace qm::document

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/document_contents.h"
+
+namespace qm::document {
+
+struct StreamInfo {
+    std::string Name;
+    std::int64_t Size = 0;
+};
+
+struct TableInfo {
+    std::string TableName;
+    std::string StreamName;
+    std::int64_t Records = 0;
+    std::int64_t IndexPages = 0;
+    std::int64_t BlobBlocks = 0;
+};
+
+struct DocumentFileInfo {
+    bool Compressed = false;
+    bool Encrypted = false;
+    std::vector<StreamInfo> Streams;
+    TableInfo Topics;
+    TableInfo Articles;
+};
+
+// `key` opens an enciphered document; without one such a file reads as
+// corrupt.
+
+// What the file holds. Raises when the container or a table image cannot
+// be read (the container's or the engine's errors).
+DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
+                                     const std::optional<std::string>& key = std::nullopt);
+
+// Every problem of the file, container faults included, as readable lines;
+// empty for a sound document. Raises only when the file cannot be read.
+std::vector<std::string> CheckDocumentFile(const std::filesystem::path& path,
+                                           const std::optional<std::string>& key = std::nullopt);
+
+// The contents of a sound document; a file with any problem is refused with
+// EDocumentDamaged naming the first one.
+DocumentContents ReadDocumentContents(const std::filesystem::path& path,
+                                      const std::optional<std::string>& key = std::nullopt);
+
+// Builds a new document from `contents`, topics first, each list in its
+// order, and stores it, replacing `path` only once written in full.
+void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path);
+
+}  // namespace qm::document

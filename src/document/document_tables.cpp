@@ -1,0 +1,82 @@
+#include "document/document_tables.h"
+
+#include "document/document_checker.h"
+#include "engine/data_directory.h"
+
+namespace qm::document {
+
+TDocumentTables::TDocumentTables()
+    : directory_(session_.OpenDirectory(kMemoryDatabase, "")),
+      articles_(OpenTable(ArticlesSchema())),
+      topics_(OpenTable(TopicsSchema())) {}
+
+TDocumentTables::~TDocumentTables() {
+    topics_.reset();
+    articles_.reset();
+    session_.CloseDirectory(directory_);
+}
+
+std::unique_ptr<engine::TDataCursor> TDocumentTables::OpenTable(const TableSchema& schema) {
+    auto cursor = std::make_unique<engine::TDataCursor>(directory_);
+    cursor->SetTableName(schema.TableName);
+    engine::TCursorOptions options;
+    options.Exclusive = true;
+    cursor->SetOptions(options);
+    cursor->CreateTableFromDefinition(EngineDefinition(schema));
+    cursor->ActivateCursor();
+    cursor->SelectIndexByName(kOrderIndex);
+    return cursor;
+}
+
+engine::TDataCursor& TDocumentTables::CursorOf(const TableSchema& schema) {
+    return &schema == &TopicsSchema() ? *topics_ : *articles_;
+}
+
+container::TMemoryStream TDocumentTables::SaveImage(const TableSchema& schema) {
+    engine::TDataTable& table = CursorOf(schema).Table();
+    // The image is built from the files, so the caches go into them first.
+    table.FlushTableFiles(false, true, true);
+    table.BeginImageRead();
+    container::TMemoryStream image;
+    try {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(table.ImageSize()));
+        const std::int64_t read =
+            table.ReadImageBytes(bytes.data(), 0, static_cast<std::int64_t>(bytes.size()));
+        image.Write(std::span<const std::uint8_t>(bytes).first(static_cast<std::size_t>(read)));
+    } catch (...) {
+        table.EndImageRead();
+        throw;
+    }
+    table.EndImageRead();
+    image.SetPosition(0);
+    return image;
+}
+
+void TDocumentTables::LoadImage(const TableSchema& schema, const container::TMemoryStream& image) {
+    engine::TDataCursor& cursor = CursorOf(schema);
+    engine::TDataTable& table = cursor.Table();
+    table.BeginImageWrite();
+    const std::span<const std::uint8_t> bytes = image.Bytes();
+    try {
+        if (!bytes.empty())
+            table.WriteImageBytes(bytes.data(), 0, static_cast<std::int64_t>(bytes.size()));
+    } catch (...) {
+        table.WriteImageBytes(nullptr, 0, 0);
+        table.EndImageWrite();
+        throw;
+    }
+    table.EndImageWrite();
+    cursor.ClearKeyRange();
+    cursor.GoBeforeFirst();
+    cursor.RefreshPosition();
+}
+
+std::vector<std::string> TDocumentTables::Check() {
+    std::vector<std::string> problems = CheckDocumentTable(topics_->Table(), TopicsSchema());
+    const std::vector<std::string> articles =
+        CheckDocumentTable(articles_->Table(), ArticlesSchema());
+    problems.insert(problems.end(), articles.begin(), articles.end());
+    return problems;
+}
+
+}  // namespace qm::document

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "container/memory_stream.h"
+#include "document/document_schema.h"
+#include "engine/data_cursor.h"
+#include "engine/data_session.h"
+#include "engine/file_list.h"
+
+namespace qm::document {
+
+// Both tables of a document, built from the schema in an in-memory database
+// of their own and open through exclusive cursors on their index "index".
+// Files are checked or converted here without touching the tables of any
+// other document.
+class TDocumentTables {
+public:
+    TDocumentTables();
+    ~TDocumentTables();
+    TDocumentTables(const TDocumentTables&) = delete;
+    TDocumentTables& operator=(const TDocumentTables&) = delete;
+
+    engine::TDataCursor& Topics() { return *topics_; }
+    engine::TDataCursor& Articles() { return *articles_; }
+    engine::TDataCursor& CursorOf(const TableSchema& schema);
+
+    // The table's image as saving writes it.
+    container::TMemoryStream SaveImage(const TableSchema& schema);
+    // Replaces the table by `image`; an image the engine refuses raises its
+    // error and leaves the table as it was. An empty image empties it.
+    void LoadImage(const TableSchema& schema, const container::TMemoryStream& image);
+    // Both tables walked by the structural checker, topics first.
+    std::vector<std::string> Check();
+
+private:
+    std::unique_ptr<engine::TDataCursor> OpenTable(const TableSchema& schema);
+
+    engine::TFileList files_;
+    engine::TDataSession session_{files_};
+    engine::TDataDirectory& directory_;
+    std::unique_ptr<engine::TDataCursor> articles_;
+    std::unique_ptr<engine::TDataCursor> topics_;
+};
+
+}  // namespace qm::document

@@ -1,0 +1,228 @@
+#include "document/document_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "container/stream_collection.h"
+#include "document/document_error.h"
+#include "document/document_tables.h"
+#include "document_test_support.h"
+#include "engine/blob_slot.h"
+#include "engine/index_header.h"
+#include "engine/record_header.h"
+
+namespace qm::document {
+namespace {
+
+using testing::SampleContents;
+using testing::TempDirectory;
+
+std::vector<char> FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+class DocumentFile : public ::testing::Test {
+protected:
+    DocumentFile() { WriteDocumentContents(SampleContents(), path_); }
+
+    TempDirectory directory_;
+    std::filesystem::path path_ = directory_.File("sample.qmr");
+};
+
+TEST_F(DocumentFile, ContentsComeBackInIndexOrder) {
+    const DocumentContents contents = ReadDocumentContents(path_);
+    const DocumentContents sample = SampleContents();
+    // Byte order: upper case before lower case; equal keys keep insertion order.
+    EXPECT_EQ(contents.Topics,
+              (std::vector<TopicValues>{sample.Topics[2], sample.Topics[0], sample.Topics[1]}));
+    EXPECT_EQ(contents.Articles, (std::vector<ArticleValues>{sample.Articles[2], sample.Articles[3],
+                                                             sample.Articles[0], sample.Articles[4],
+                                                             sample.Articles[1]}));
+}
+
+TEST_F(DocumentFile, SoundDocumentHasNoProblems) {
+    EXPECT_EQ(CheckDocumentFile(path_), std::vector<std::string>{});
+}
+
+TEST_F(DocumentFile, InspectionCountsStreamsRecordsPagesAndBlocks) {
+    const DocumentFileInfo info = InspectDocumentFile(path_);
+    EXPECT_TRUE(info.Compressed);
+    EXPECT_FALSE(info.Encrypted);
+    ASSERT_EQ(info.Streams.size(), 2u);
+    EXPECT_EQ(info.Streams[0].Name, "index");
+    EXPECT_EQ(info.Streams[1].Name, "main");
+    // Images are padded to whole steps of the engine's image buffer.
+    EXPECT_EQ(info.Streams[0].Size % 65535, 0);
+    EXPECT_GT(info.Streams[1].Size, 0);
+    EXPECT_EQ(info.Topics.Records, 3);
+    EXPECT_EQ(info.Articles.Records, 5);
+    // One root leaf per index: primary, "index" and record state.
+    EXPECT_EQ(info.Topics.IndexPages, 3);
+    EXPECT_EQ(info.Topics.BlobBlocks, 0);
+    // Three short bodies take a block each, the long one several.
+    EXPECT_GT(info.Articles.BlobBlocks, 4);
+}
+
+TEST(DocumentFileEmpty, EmptyDocumentRoundTrips) {
+    TempDirectory directory;
+    const auto path = directory.File("empty.qmr");
+    WriteDocumentContents({}, path);
+    EXPECT_EQ(CheckDocumentFile(path), std::vector<std::string>{});
+    const DocumentContents contents = ReadDocumentContents(path);
+    EXPECT_TRUE(contents.Topics.empty());
+    EXPECT_TRUE(contents.Articles.empty());
+}
+
+TEST(DocumentFileMissing, UnreadableFileRaises) {
+    TempDirectory directory;
+    EXPECT_ANY_THROW(CheckDocumentFile(directory.File("absent.qmr")));
+    EXPECT_ANY_THROW(InspectDocumentFile(directory.File("absent.qmr")));
+}
+
+TEST_F(DocumentFile, ContainerFaultIsAProblemAndRefusesReading) {
+    std::vector<char> bytes = FileBytes(path_);
+    bytes[0] = 0x7F;
+    WriteBytes(path_, bytes);
+    const std::vector<std::string> problems = CheckDocumentFile(path_);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("container: ", 0), 0u) << problems[0];
+    EXPECT_ANY_THROW(ReadDocumentContents(path_));
+}
+
+TEST_F(DocumentFile, CutFileIsAProblemAndRefusesReading) {
+    std::vector<char> bytes = FileBytes(path_);
+    bytes.resize(bytes.size() / 2);
+    WriteBytes(path_, bytes);
+    EXPECT_FALSE(CheckDocumentFile(path_).empty());
+    EXPECT_ANY_THROW(ReadDocumentContents(path_));
+}
+
+TEST_F(DocumentFile, MissingStreamIsAProblem) {
+    container::TStreamCollection collection;
+    collection.LoadCollectionFile(path_);
+    container::TMemoryStream index;
+    collection.FetchStream("index", index);
+    container::TStreamCollection onlyTopics;
+    onlyTopics.PutStream("index", index);
+    onlyTopics.StoreCollectionFile(path_);
+    EXPECT_EQ(CheckDocumentFile(path_), std::vector<std::string>{"the stream \"main\" is missing"});
+    EXPECT_THROW(ReadDocumentContents(path_), EDocumentDamaged);
+}
+
+// Damage done to the loaded tables behind the cursors' backs, then saved, so
+// that the image is well-formed but its contents disagree.
+struct Damage {
+    const char* Name;
+    std::function<void(TDocumentTables&)> Apply;
+    // A part of the problem line the checker must give.
+    const char* Expected;
+};
+
+void ChangeRecord(TDocumentTables& tables, bool articles, std::int32_t number,
+                  const std::function<void(std::span<std::uint8_t>)>& change) {
+    engine::TDataTable& table = (articles ? tables.Articles() : tables.Topics()).Table();
+    engine::TRecord* record =
+        table.DataFile()
+            .FetchRecord(nullptr, number, engine::FetchDirection::Forward, false, false)
+            .Record;
+    change(record->Image());
+    record->MarkDirty();
+    table.DataFile().ReleaseRecord(*record);
+}
+
+const engine::FieldDescriptor& ArticleField(TDocumentTables& tables, int number) {
+    return tables.Articles().Field(number);
+}
+
+const Damage kDamages[] = {
+    {"CategoryChangedWithoutItsKeys",
+     [](TDocumentTables& t) {
+         ChangeRecord(t, true, 2, [&](std::span<std::uint8_t> image) {
+             image[ArticleField(t, 2).Offset + 1] ^= 0x20;
+         });
+     },
+     "key of record 2 differs from the record"},
+    {"RecordMarkedDeletedBehindTheIndexes",
+     [](TDocumentTables& t) {
+         ChangeRecord(t, false, 1, [](std::span<std::uint8_t> image) {
+             image[engine::RecordHeader::kStatusAt] = engine::kRecordDeleted;
+         });
+     },
+     "primary index names deleted record 1"},
+    {"UnknownRecordStatus",
+     [](TDocumentTables& t) {
+         ChangeRecord(t, false, 3, [](std::span<std::uint8_t> image) {
+             image[engine::RecordHeader::kStatusAt] = 7;
+         });
+     },
+     "record 3 has status 7"},
+    {"RecordCountOff",
+     [](TDocumentTables& t) {
+         engine::TIndexFile& index = t.Topics().Table().IndexFile();
+         index.SetIndexRecordCount(index.IndexRecordCount() + 1);
+     },
+     "index header counts 4 records, the data file holds 3"},
+    {"BodyPointsIntoAnotherChain",
+     [](TDocumentTables& t) {
+         ChangeRecord(t, true, 1, [&](std::span<std::uint8_t> image) {
+             const auto slot = image.subspan(ArticleField(t, 3).Offset + 1u);
+             engine::BlobSlot other;
+             other.DecodeFrom(slot);
+             other.FirstBlock += 512;
+             other.EncodeTo(slot.first<engine::BlobSlot::kSize>());
+         });
+     },
+     "blob chain is damaged"},
+    {"RequiredFlagDropped",
+     [](TDocumentTables& t) {
+         engine::TDataFile& data = t.Topics().Table().DataFile();
+         engine::FieldDescriptor revised = data.Descriptor(2);
+         revised.Required = 0;
+         data.ReviseDescriptor(2, revised);
+     },
+     "field 2 is not the field Category the document defines"},
+};
+
+class DamagedDocument : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedDocument, IsReportedAndRefused) {
+    TempDirectory directory;
+    const auto path = directory.File("damaged.qmr");
+    WriteDocumentContents(SampleContents(), path);
+    {
+        container::TStreamCollection collection;
+        collection.LoadCollectionFile(path);
+        TDocumentTables tables;
+        for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
+            container::TMemoryStream image;
+            collection.FetchStream(schema->StreamName, image);
+            tables.LoadImage(*schema, image);
+        }
+        GetParam().Apply(tables);
+        for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
+            container::TMemoryStream image = tables.SaveImage(*schema);
+            collection.PutStream(schema->StreamName, image);
+        }
+        collection.StoreCollectionFile(path);
+    }
+    const std::vector<std::string> problems = CheckDocumentFile(path);
+    std::string all;
+    for (const std::string& line : problems)
+        all += line + "\n";
+    EXPECT_NE(all.find(GetParam().Expected), std::string::npos) << all;
+    EXPECT_THROW(ReadDocumentContents(path), EDocumentDamaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedDocument, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace qm::document
