@@ -100,25 +100,40 @@ std::vector<std::string> CheckDocumentFile(const std::filesystem::path& path,
     } catch (const container::EReadError& error) {
         return {std::string("container: ") + error.what()};
     }
+    return CheckDocumentCollection(collection);
+}
+
+std::vector<std::string> CheckDocumentCollection(const container::TStreamCollection& collection) {
     TDocumentTables tables;
     return LoadAndCheck(collection, tables);
 }
 
 DocumentContents ReadDocumentContents(const std::filesystem::path& path,
                                       const std::optional<std::string>& key) {
-    const container::TStreamCollection collection = LoadCollection(path, key);
+    return ReadDocumentCollection(LoadCollection(path, key));
+}
+
+DocumentContents ReadDocumentCollection(const container::TStreamCollection& collection) {
     TDocumentTables tables;
+    LoadDocumentTables(collection, tables);
+    return ReadContents(tables);
+}
+
+void LoadDocumentTables(const container::TStreamCollection& collection, TDocumentTables& tables) {
     const std::vector<std::string> problems = LoadAndCheck(collection, tables);
     if (!problems.empty())
         throw EDocumentDamaged(problems.front());
-    return ReadContents(tables);
 }
 
 void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path) {
     TDocumentTables tables;
     WriteContents(contents, tables);
+    SaveDocumentTables(tables, path);
+}
+
+void SaveDocumentTables(TDocumentTables& tables, const std::filesystem::path& path) {
     container::TStreamCollection collection;
-    for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
+    for (const TableSchema* schema : {&ArticlesSchema(), &TopicsSchema()}) {
         container::TMemoryStream image = tables.SaveImage(*schema);
         collection.PutStream(schema->StreamName, image);
     }

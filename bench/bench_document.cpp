@@ -1,0 +1,130 @@
+// Builds documents of 10,000 and 100,000 articles (bodies of about 1 KB of
+// rich text over 100 topics), saves and reopens them, and prints the times,
+// the file's throughput and the peak resident memory against the size of
+// the uncompressed table images. Each size runs in a child process of its
+// own so that each peak is that run's alone.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "container/stream_collection.h"
+#include "document/contents_transfer.h"
+#include "document/document_file.h"
+#include "document/document_tables.h"
+
+using namespace qm;
+
+namespace {
+
+constexpr int kTopics = 100;
+constexpr std::size_t kBodyBytes = 1024;
+
+std::string Body(int article) {
+    static const char* const kWords[] = {"river",   "mountain", "harbour", "lantern", "meadow",
+                                         "archive", "quill",    "compass", "orchard", "signal"};
+    std::string body = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+    for (int word = article; body.size() < kBodyBytes - 8; word = word * 7 + 3)
+        body += std::string(kWords[static_cast<unsigned>(word) % 10]) +
+                (word % 13 == 0 ? "\\par " : " ");
+    return body + "\\par }";
+}
+
+document::DocumentContents MakeContents(int articles) {
+    document::DocumentContents contents;
+    for (int topic = 0; topic < kTopics; ++topic)
+        contents.Topics.push_back({"Topic " + std::to_string(topic), ""});
+    for (int article = 0; article < articles; ++article) {
+        contents.Articles.push_back({"Topic " + std::to_string(article % kTopics),
+                                     "Source " + std::to_string(article % 37),
+                                     "http://example.org/" + std::to_string(article),
+                                     "Article " + std::to_string(article), Body(article)});
+    }
+    return contents;
+}
+
+template <typename Action>
+double Seconds(Action&& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long PeakResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
+int Run(int articles) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("qm-bench-document-" + std::to_string(getpid()) + ".qmr");
+    const document::DocumentContents contents = MakeContents(articles);
+    document::TDocumentTables built;
+    const double insert = Seconds([&] { document::WriteContents(contents, built); });
+    const double save = Seconds([&] { document::SaveDocumentTables(built, path); });
+    const auto fileBytes = static_cast<double>(std::filesystem::file_size(path));
+
+    container::TStreamCollection collection;
+    document::TDocumentTables reopened;
+    const double load = Seconds([&] { collection.LoadCollectionFile(path); });
+    const double check = Seconds([&] { document::LoadDocumentTables(collection, reopened); });
+    std::size_t read = 0;
+    const double readAll =
+        Seconds([&] { read = document::ReadContents(reopened).Articles.size(); });
+    double imageBytes = 0;
+    for (const std::string& name : collection.StreamNames()) {
+        container::TMemoryStream stream;
+        collection.FetchStream(name, stream);
+        imageBytes += static_cast<double>(stream.Size());
+    }
+    std::filesystem::remove(path);
+    if (read != contents.Articles.size()) {
+        std::fprintf(stderr, "read back %zu of %zu articles\n", read, contents.Articles.size());
+        return 1;
+    }
+
+    const double mb = fileBytes / 1e6;
+    const double peak = static_cast<double>(PeakResidentKilobytes()) * 1024;
+    std::printf("%d articles, %d topics, ~%zu-byte bodies\n", articles, kTopics, kBodyBytes);
+    std::printf("  file %.2f MB, uncompressed images %.2f MB (%.1f%%)\n", mb, imageBytes / 1e6,
+                100 * fileBytes / imageBytes);
+    std::printf("  insert           %8.3f s\n", insert);
+    std::printf("  save             %8.3f s  %7.2f MB/s of file\n", save, mb / save);
+    std::printf("  load container   %8.3f s  %7.2f MB/s of file\n", load, mb / load);
+    std::printf("  apply and check  %8.3f s\n", check);
+    std::printf("  read every record%8.3f s\n", readAll);
+    std::printf("  reopen in all    %8.3f s  %7.2f MB/s of file\n", load + check + readAll,
+                mb / (load + check + readAll));
+    std::printf("  peak memory      %8.1f MB  %.2fx the uncompressed images\n", peak / 1e6,
+                peak / imageBytes);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const int articles : {10'000, 100'000}) {
+        if (argc > 1 && std::atoi(argv[1]) != articles)
+            continue;
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(Run(articles));
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "container/corrupt_file.h"
+#include "container/stream_collection.h"
+#include "container/stream_error.h"
+#include "document/document_error.h"
+#include "document/document_file.h"
+#include "document_test_support.h"
+
+namespace qm::document {
+namespace {
+
+std::vector<std::uint8_t> SampleFile(bool compressed) {
+    testing::TempDirectory directory;
+    const auto path = directory.File("sample.qmr");
+    WriteDocumentContents(testing::SampleContents(), path);
+    container::TStreamCollection collection;
+    collection.LoadCollectionFile(path);
+    collection.Compressed = compressed;
+    container::TMemoryStream file;
+    collection.WriteCollection(file);
+    return {file.Bytes().begin(), file.Bytes().end()};
+}
+
+// Opening a damaged file either gives contents the checker accepted or is
+// refused with the container's or the document's own error; nothing else
+// may escape and nothing may crash.
+void ExpectOpenHoldsUp(const std::vector<std::uint8_t>& bytes) {
+    container::TStreamCollection collection;
+    container::TMemoryStream file(bytes);
+    try {
+        collection.ReadCollection(file);
+        const DocumentContents contents = ReadDocumentCollection(collection);
+        EXPECT_TRUE(CheckDocumentCollection(collection).empty());
+        EXPECT_LE(contents.Articles.size(), testing::SampleContents().Articles.size() + 1);
+    } catch (const container::ECorruptFile&) {
+    } catch (const container::EStreamError&) {
+    } catch (const EDocumentDamaged&) {
+    }
+}
+
+class BitFlips : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BitFlips, OpenEitherSucceedsSoundOrFailsClearly) {
+    const std::vector<std::uint8_t> sound = SampleFile(GetParam());
+    std::mt19937 random(GetParam() ? 7 : 11);
+    std::uniform_int_distribution<std::size_t> byteAt(0, sound.size() - 1);
+    std::uniform_int_distribution<int> bitOf(0, 7);
+    std::uniform_int_distribution<int> flipCount(1, 4);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::uint8_t> damaged = sound;
+        for (int flips = flipCount(random); flips > 0; --flips)
+            damaged[byteAt(random)] ^= static_cast<std::uint8_t>(1u << bitOf(random));
+        SCOPED_TRACE("round " + std::to_string(round));
+        ExpectOpenHoldsUp(damaged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BitFlips, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Compressed" : "Plain"; });
+
+}  // namespace
+}  // namespace qm::document
