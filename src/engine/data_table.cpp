@@ -428,6 +428,10 @@ void TDataTable::EndImageWrite() {
     image_->EndWrite(ImageApplies());
 }
 
+void TDataTable::AbandonImageWrite() {
+    image_->EndWrite(false);
+}
+
 bool TDataTable::HasPrimaryIndex() const {
     return !indexFile_.NoPrimaryIndex();
 }

@@ -137,6 +137,10 @@ public:
     // headers do not hold up (the header corruption codes) is refused before
     // anything changes.
     void EndImageWrite();
+    // Drops the image received so far without touching the table, for an
+    // exchange that failed on the way: half an image must not replace, nor
+    // empty, the table.
+    void AbandonImageWrite();
 
     // Changes made through the table's cursors, counted so that every other
     // cursor on the table (the clones of an exclusive cursor among them)
