@@ -1,0 +1,52 @@
+// Taking a table's image out, putting one in, and emptying the table.
+#include "table/engine_table.h"
+#include "table/table_image_stream.h"
+
+namespace qm::table {
+
+void TEngineTable::WriteImage(TStream& stream) {
+    CheckBrowseMode();
+    engine::TDataTable& table = Cursor().Table();
+    if (table.Exclusive() && !table.HoldingChanges()) {
+        table.FlushTableFiles(false, true, true);
+    }
+    TTableImageStream image(Cursor(), TTableImageStream::TDirection::ReadOut);
+    CopyWholeStream(stream, image);
+}
+
+void TEngineTable::ReadImage(TStream& stream) {
+    CheckBrowseMode();
+    SetFiltered(false);
+    OnFilterRecord = nullptr;
+    CheckBrowseMode();
+    UpdateCursorPos();
+    if (ResetRange()) {
+        Resync(false);
+    }
+    const TBookmark former = Bookmark();
+    {
+        TTableImageStream image(Cursor(), TTableImageStream::TDirection::WriteIn);
+        CopyWholeStream(image, stream);
+        image.Commit();
+    }
+    CursorPosChanged();
+    if (!former.empty()) {
+        Cursor().SeekBookmark(former, false);
+    }
+    Resync(false);
+}
+
+void TEngineTable::ClearRecords() {
+    TDatabaseUse use(*this);
+    if (Active()) {
+        CheckBrowseMode();
+        Cursor().EraseAllRecords();
+        Resync(false);
+        return;
+    }
+    const auto cursor = NewCursor(true, false);
+    cursor->ActivateCursor();
+    cursor->EraseAllRecords();
+}
+
+}  // namespace qm::table

@@ -1,0 +1,101 @@
+#include "table/table_image_stream.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "table/database_errors.h"
+
+namespace qm::table {
+namespace {
+
+constexpr std::int64_t kCopyPieceSize = 61440;
+
+}  // namespace
+
+TTableImageStream::TTableImageStream(engine::TDataCursor& cursor, TDirection direction)
+    : cursor_(cursor), table_(cursor.Table()), direction_(direction) {
+    if (direction_ == TDirection::ReadOut) {
+        table_.BeginImageRead();
+    } else {
+        table_.BeginImageWrite();
+        table_.WriteImageBytes(nullptr, 0, 0);
+    }
+}
+
+TTableImageStream::~TTableImageStream() {
+    if (ended_) {
+        return;
+    }
+    if (direction_ == TDirection::ReadOut) {
+        table_.EndImageRead();
+    } else {
+        table_.AbandonImageWrite();
+    }
+}
+
+void TTableImageStream::Commit() {
+    ended_ = true;
+    table_.EndImageWrite();
+    ResetCursor();
+}
+
+void TTableImageStream::ResetCursor() {
+    cursor_.ClearKeyRange();
+    cursor_.GoBeforeFirst();
+    cursor_.RefreshPosition();
+}
+
+std::int32_t TTableImageStream::Read(void* buffer, std::int32_t count) {
+    if (count <= 0 || position_ < 0) {
+        return 0;
+    }
+    const auto delivered = table_.ReadImageBytes(buffer, position_, count);
+    position_ += delivered;
+    return static_cast<std::int32_t>(delivered);
+}
+
+std::int32_t TTableImageStream::Write(const void* buffer, std::int32_t count) {
+    if (count <= 0 || position_ < 0) {
+        return 0;
+    }
+    const auto written = table_.WriteImageBytes(buffer, position_, count);
+    position_ += written;
+    return static_cast<std::int32_t>(written);
+}
+
+std::int64_t TTableImageStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    switch (origin) {
+        case TSeekOrigin::soBeginning:
+            position_ = offset;
+            break;
+        case TSeekOrigin::soCurrent:
+            position_ += offset;
+            break;
+        case TSeekOrigin::soEnd:
+            position_ = offset + Size();
+            break;
+    }
+    return position_;
+}
+
+std::int64_t TTableImageStream::Size() {
+    return table_.ImageSize();
+}
+
+void CopyWholeStream(TStream& target, TStream& source) {
+    source.Seek(0, TSeekOrigin::soBeginning);
+    std::int64_t remaining = source.Size();
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(remaining, kCopyPieceSize)));
+    while (remaining > 0) {
+        const auto count = static_cast<std::int32_t>(std::min(remaining, kCopyPieceSize));
+        if (source.Read(piece.data(), count) != count) {
+            DatabaseError("Stream read error");
+        }
+        if (target.Write(piece.data(), count) != count) {
+            DatabaseError("Stream write error");
+        }
+        remaining -= count;
+    }
+}
+
+}  // namespace qm::table
