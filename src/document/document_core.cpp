@@ -1,0 +1,135 @@
+#include "document/document_core.h"
+
+#include "document/document_schema.h"
+#include "document/text_case.h"
+#include "table/field.h"
+
+namespace qm::document {
+
+TDocumentCore::TDocumentCore(std::string sessionName) {
+    for (table::TEngineTable* table : {&TableMain, &TableIndex}) {
+        table->SetSessionName(sessionName);
+        table->SetInMemory(true);
+        table->SetExclusive(true);
+        table->SetIndexName(std::string(kOrderIndex));
+    }
+    TableMain.SetTableName(ArticlesSchema().TableName);
+    TableMain.SetMasterSource(&DataIndex);
+    TableMain.SetMasterFields(std::string(kFieldCategory));
+    TableIndex.SetTableName(TopicsSchema().TableName);
+    ConnectEvents();
+}
+
+TDocumentCore::~TDocumentCore() = default;
+
+void TDocumentCore::SetUpTable(table::TEngineTable& table, const TableSchema& schema) {
+    table.FieldDefs().Clear();
+    for (const SchemaField& field : schema.Fields)
+        table.FieldDefs().Add(std::string(field.Name), field.Type, field.Size, field.Required);
+    table.IndexDefs().Clear();
+    for (const SchemaIndex& index : schema.Indexes)
+        table.IndexDefs().Add(std::string(index.Name), std::string(index.Fields), index.Options);
+    table.BuildTable();
+    table.Open();
+}
+
+void TDocumentCore::SetUpDocumentTables() {
+    SetUpTable(TableMain, ArticlesSchema());
+    SetUpTable(TableIndex, TopicsSchema());
+}
+
+void TDocumentCore::ConnectEvents() {
+    const auto markModified = [this](table::TDataSet&) { DocumentModified = true; };
+    TableMain.BeforeInsert = markModified;
+    TableMain.AfterEdit = markModified;
+    // Deleting an article is a change to save like any other.
+    TableMain.AfterDelete = markModified;
+    TableMain.OnNewRecord = [this](table::TDataSet& articles) {
+        articles.FieldByName(kFieldCategory).SetAsString(CurrentCategory());
+    };
+    TableMain.BeforePost = [this](table::TDataSet& articles) {
+        table::TField& category = articles.FieldByName(kFieldCategory);
+        if (category.AsString().empty())
+            category.SetAsString(CurrentCategory());
+    };
+    TableIndex.AfterInsert = markModified;
+    TableIndex.AfterEdit = markModified;
+    TableIndex.AfterPost = [this](table::TDataSet&) { SubMenuPopulate(); };
+}
+
+std::string TDocumentCore::CurrentCategory() const {
+    if (!TableIndex.Active() || TableIndex.IsEmpty())
+        return {};
+    return TableIndex.FieldByName(kFieldCategory).AsString();
+}
+
+void TDocumentCore::AddTopic(const std::string& name) {
+    if (!name.empty() && TableIndex.Active()) {
+        TableIndex.Insert();
+        TableIndex.FieldByName(kFieldCategory).SetAsString(name);
+        TableIndex.Post();
+    }
+    DocumentModified = true;
+}
+
+void TDocumentCore::DeleteTopic(bool confirmed) {
+    if (confirmed && TableIndex.Active()) {
+        const std::string topic = CurrentCategory();
+        TableMain.SetMasterSource(nullptr);
+        try {
+            TableMain.First();
+            while (!TableMain.Eof()) {
+                if (TableMain.FieldByName(kFieldCategory).AsString() == topic)
+                    TableMain.Delete();
+                else
+                    TableMain.Next();
+            }
+        } catch (...) {
+            TableMain.SetMasterSource(&DataIndex);
+            throw;
+        }
+        TableMain.SetMasterSource(&DataIndex);
+        TableIndex.Delete();
+    }
+    DocumentModified = true;
+}
+
+bool TDocumentCore::AddArticle() {
+    if (CurrentCategory().empty())
+        return false;
+    TableMain.Insert();
+    return true;
+}
+
+void TDocumentCore::DeleteArticle() {
+    TableMain.Delete();
+}
+
+void TDocumentCore::SearchTitles(const std::string& term) {
+    if (term.empty() || !TableMain.Active())
+        return;
+    const std::string wanted = LowerAscii(term);
+    for (TableMain.First(); !TableMain.Eof(); TableMain.Next()) {
+        if (LowerAscii(TableMain.FieldByName(kFieldTitle).AsString()).find(wanted) !=
+            std::string::npos)
+            return;
+    }
+}
+
+void TDocumentCore::MoveArticle(const std::string& category) {
+    TableMain.Edit();
+    TableMain.FieldByName(kFieldCategory).SetAsString(category);
+    TableMain.Post();
+}
+
+void TDocumentCore::SubMenuPopulate() {
+    TableIndex.First();
+    StrHolder1.Clear();
+    for (std::int32_t i = TableIndex.RecordCount(); i > 0; --i) {
+        StrHolder1.Add(TableIndex.FieldByName(kFieldCategory).AsString());
+        TableIndex.Next();
+    }
+    TableIndex.First();
+}
+
+}  // namespace qm::document

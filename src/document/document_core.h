@@ -1,0 +1,111 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "container/stream_collection.h"
+#include "document/recent_files.h"
+#include "document/topic_list.h"
+#include "table/data_source.h"
+#include "table/engine_table.h"
+
+namespace qm::document {
+
+// What an open command came to.
+enum class TOpenResult {
+    Opened,
+    // The dialog was cancelled.
+    Cancelled,
+    // No file has that name; the name is kept, so a later save creates it.
+    NoSuchFile,
+    // The file is not a sound document; nothing changed.
+    Refused,
+};
+
+// The user's side of the file commands: answers to the prompts and the
+// file dialogs. An empty optional is a cancelled dialog.
+struct TDocumentPrompts {
+    // "Save changes?": true for Yes.
+    std::function<bool()> SaveChanges;
+    std::function<std::optional<std::string>()> ChooseFileToSave;
+};
+
+// The document as the main window holds it, without any control: the two
+// tables and their data sources, the stream collection, the file names,
+// the modified flag, the recent files and the topic list, and the commands
+// that change them. Prompts are answered by the caller, so that the desktop
+// program and tests drive the same code.
+class TDocumentCore {
+public:
+    // The tables live in the named engine session ("" for the default one).
+    explicit TDocumentCore(std::string sessionName = {});
+    ~TDocumentCore();
+    TDocumentCore(const TDocumentCore&) = delete;
+    TDocumentCore& operator=(const TDocumentCore&) = delete;
+
+    // Defines, builds and opens the articles table, then the topics table.
+    void SetUpDocumentTables();
+
+    table::TEngineTable TableMain;
+    table::TEngineTable TableIndex;
+    table::TDataSource DataMain{&TableMain};
+    table::TDataSource DataIndex{&TableIndex};
+    container::TStreamCollection StreamCollection1;
+    std::string CurrentFileName;
+    std::string PendingFileName;
+    bool DocumentModified = false;
+    TRecentFiles HistoryList;
+    TTopicList StrHolder1;
+
+    // Told when a file turns out not to be a sound document, with the
+    // reason; the desktop program shows "This file seems to be corrupt!".
+    std::function<void(const std::string& reason)> OnCorrupt;
+
+    // Topics and articles. `name` is the new-topic box's value; an empty one
+    // adds nothing. The modified flag is set in any case.
+    void AddTopic(const std::string& name);
+    // With `confirmed` false only the modified flag is set. Otherwise every
+    // article whose Category equals the current topic's exactly goes, then
+    // the topic.
+    void DeleteTopic(bool confirmed);
+    // Starts a new article of the current topic; false (nothing done) when
+    // there is no current topic.
+    bool AddArticle();
+    void DeleteArticle();
+    // Makes current the first article of the current topic whose title holds
+    // `term`, ignoring the case of A to Z; with no match the last article
+    // stays current. An empty term does nothing.
+    void SearchTitles(const std::string& term);
+    // Gives the current article the topic `category`.
+    void MoveArticle(const std::string& category);
+    // Refills the topic list from the topics table, leaving it on its first
+    // topic.
+    void SubMenuPopulate();
+
+    // Open takes PendingFileName when set, else `chosen` (the dialog's
+    // answer). The file is checked completely before anything changes;
+    // errors reading an existing file are raised with the previous
+    // CurrentFileName kept.
+    TOpenResult Open(const std::optional<std::string>& chosen);
+    // False when no file name was given.
+    bool Save(const TDocumentPrompts& prompts);
+    bool SaveAs(const std::optional<std::string>& chosen, const TDocumentPrompts& prompts);
+    // Empties the document, asking to save first when it is modified; false
+    // when that save did not happen and nothing was emptied.
+    bool New(const TDocumentPrompts& prompts);
+    bool Close(const TDocumentPrompts& prompts);
+    // Before the program ends: false when a wanted save did not happen.
+    bool ReadyToQuit(const TDocumentPrompts& prompts);
+
+private:
+    void SetUpTable(table::TEngineTable& table, const struct TableSchema& schema);
+    void ConnectEvents();
+    bool SaveIfWanted(const TDocumentPrompts& prompts);
+    void EmptyTables();
+    void LoadTables(const container::TStreamCollection& collection);
+    std::string CurrentCategory() const;
+};
+
+}  // namespace qm::document

@@ -1,0 +1,151 @@
+#include <system_error>
+
+#include "container/corrupt_file.h"
+#include "container/stream_error.h"
+#include "document/document_core.h"
+#include "document/document_error.h"
+#include "document/document_file.h"
+#include "document/document_schema.h"
+#include "document/document_tables.h"
+#include "document/memory_stream_adapter.h"
+
+namespace qm::document {
+namespace {
+
+// Empties the collection when a command is done with it, also on failure.
+class TCollectionUse {
+public:
+    explicit TCollectionUse(container::TStreamCollection& collection) : collection_(collection) {}
+    ~TCollectionUse() { collection_.DropAllStreams(); }
+    TCollectionUse(const TCollectionUse&) = delete;
+    TCollectionUse& operator=(const TCollectionUse&) = delete;
+
+private:
+    container::TStreamCollection& collection_;
+};
+
+container::TMemoryStream Fetch(const container::TStreamCollection& collection,
+                               const TableSchema& schema) {
+    container::TMemoryStream stream;
+    collection.FetchStream(schema.StreamName, stream);
+    return stream;
+}
+
+}  // namespace
+
+TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
+    std::string path;
+    if (!PendingFileName.empty()) {
+        path = std::exchange(PendingFileName, std::string());
+    } else if (chosen) {
+        path = *chosen;
+    } else {
+        return TOpenResult::Cancelled;
+    }
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
+        CurrentFileName = path;
+        return TOpenResult::NoSuchFile;
+    }
+    const TCollectionUse use(StreamCollection1);
+    try {
+        StreamCollection1.LoadCollectionFile(path);
+        // The whole file is checked in tables of its own first, so that a
+        // damaged one leaves the open document as it was.
+        TDocumentTables scratch;
+        LoadDocumentTables(StreamCollection1, scratch);
+    } catch (const container::EFOpenError&) {
+        throw;
+    } catch (const container::ECorruptFile& error) {
+        if (OnCorrupt)
+            OnCorrupt(error.what());
+        return TOpenResult::Refused;
+    } catch (const container::EStreamError& error) {
+        if (OnCorrupt)
+            OnCorrupt(error.what());
+        return TOpenResult::Refused;
+    } catch (const EDocumentDamaged& error) {
+        if (OnCorrupt)
+            OnCorrupt(error.what());
+        return TOpenResult::Refused;
+    }
+    LoadTables(StreamCollection1);
+    CurrentFileName = path;
+    HistoryList.Remember(path);
+    SubMenuPopulate();
+    return TOpenResult::Opened;
+}
+
+void TDocumentCore::LoadTables(const container::TStreamCollection& collection) {
+    container::TMemoryStream topics = Fetch(collection, TopicsSchema());
+    container::TMemoryStream articles = Fetch(collection, ArticlesSchema());
+    TMemoryStreamAdapter topicsImage(topics);
+    TMemoryStreamAdapter articlesImage(articles);
+    TableIndex.ReadImage(topicsImage);
+    TableMain.ReadImage(articlesImage);
+}
+
+bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
+    container::TMemoryStream articles;
+    container::TMemoryStream topics;
+    TMemoryStreamAdapter articlesImage(articles);
+    TMemoryStreamAdapter topicsImage(topics);
+    TableMain.WriteImage(articlesImage);
+    TableIndex.WriteImage(topicsImage);
+    if (CurrentFileName.empty() && prompts.ChooseFileToSave) {
+        if (const std::optional<std::string> chosen = prompts.ChooseFileToSave())
+            CurrentFileName = *chosen;
+    }
+    if (CurrentFileName.empty())
+        return false;
+    {
+        const TCollectionUse use(StreamCollection1);
+        StreamCollection1.PutStream(TopicsSchema().StreamName, topics);
+        StreamCollection1.PutStream(ArticlesSchema().StreamName, articles);
+        StreamCollection1.StoreCollectionFile(CurrentFileName);
+    }
+    DocumentModified = false;
+    return true;
+}
+
+bool TDocumentCore::SaveAs(const std::optional<std::string>& chosen,
+                           const TDocumentPrompts& prompts) {
+    if (chosen)
+        CurrentFileName = *chosen;
+    return Save(prompts);
+}
+
+bool TDocumentCore::SaveIfWanted(const TDocumentPrompts& prompts) {
+    if (!DocumentModified || !prompts.SaveChanges || !prompts.SaveChanges())
+        return true;
+    return Save(prompts);
+}
+
+void TDocumentCore::EmptyTables() {
+    TableIndex.ClearRecords();
+    TableMain.ClearRecords();
+    // The topic list follows the emptied tables rather than keeping the old
+    // names until the next change.
+    SubMenuPopulate();
+}
+
+bool TDocumentCore::New(const TDocumentPrompts& prompts) {
+    if (!SaveIfWanted(prompts))
+        return false;
+    EmptyTables();
+    return true;
+}
+
+bool TDocumentCore::Close(const TDocumentPrompts& prompts) {
+    if (!SaveIfWanted(prompts))
+        return false;
+    EmptyTables();
+    CurrentFileName.clear();
+    return true;
+}
+
+bool TDocumentCore::ReadyToQuit(const TDocumentPrompts& prompts) {
+    return SaveIfWanted(prompts);
+}
+
+}  // namespace qm::document

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "document/document_file.h"
+#include "document_core_fixture.h"
+
+namespace qm::document {
+namespace {
+
+using testing::DocumentCoreFixture;
+
+class DocumentCoreFiles : public DocumentCoreFixture {
+protected:
+    std::string Sample(const std::string& name) {
+        const std::string path = directory.File(name).string();
+        WriteDocumentContents(testing::SampleContents(), path);
+        return path;
+    }
+
+    std::vector<char> Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    void Overwrite(const std::string& path, const std::vector<char>& bytes) {
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    std::vector<std::string> corruptReports_;
+};
+
+TEST_F(DocumentCoreFiles, OpenLoadsTheDocumentAndRemembersIt) {
+    const std::string path = Sample("sample.qmr");
+    EXPECT_EQ(core.Open(path), TOpenResult::Opened);
+    EXPECT_EQ(core.CurrentFileName, path);
+    EXPECT_EQ(core.HistoryList.Paths(), std::vector<std::string>{path});
+    EXPECT_FALSE(core.DocumentModified) << "opening is no change";
+    EXPECT_EQ(core.StrHolder1.Names(), (std::vector<std::string>{"Cooking", "Travel"}));
+    // The first topic is current and the articles follow it.
+    EXPECT_EQ(core.TableIndex.FieldByName("Category").AsString(), "Cooking");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Bread"});
+    GoToTopic("Travel");
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Deserts", "Islands", "Islands"}));
+}
+
+TEST_F(DocumentCoreFiles, OpenTakesThePendingNameBeforeAnyDialog) {
+    const std::string path = Sample("pending.qmr");
+    core.PendingFileName = path;
+    EXPECT_EQ(core.Open(std::nullopt), TOpenResult::Opened);
+    EXPECT_TRUE(core.PendingFileName.empty());
+    EXPECT_EQ(core.Open(std::nullopt), TOpenResult::Cancelled) << "the next open asks again";
+    EXPECT_EQ(core.CurrentFileName, path);
+}
+
+TEST_F(DocumentCoreFiles, OpenOfAMissingFileKeepsItsNameForSaving) {
+    core.AddTopic("Kept");
+    const std::string path = directory.File("new.qmr").string();
+    EXPECT_EQ(core.Open(path), TOpenResult::NoSuchFile);
+    EXPECT_EQ(core.CurrentFileName, path);
+    EXPECT_EQ(Topics(), std::vector<std::string>{"Kept"});
+    EXPECT_TRUE(core.HistoryList.Paths().empty());
+    ASSERT_TRUE(core.Save(Answers(true)));
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_EQ(ReadDocumentContents(path).Topics.size(), 1u);
+}
+
+TEST_F(DocumentCoreFiles, DamagedFileChangesNothing) {
+    const std::string good = Sample("good.qmr");
+    ASSERT_EQ(core.Open(good), TOpenResult::Opened);
+    core.AddTopic("Unsaved");
+    core.OnCorrupt = [this](const std::string& reason) { corruptReports_.push_back(reason); };
+
+    const std::string bad = Sample("bad.qmr");
+    std::vector<char> bytes = Bytes(bad);
+    bytes.resize(bytes.size() * 2 / 3);
+    Overwrite(bad, bytes);
+    EXPECT_EQ(core.Open(bad), TOpenResult::Refused);
+    EXPECT_EQ(corruptReports_.size(), 1u);
+    EXPECT_EQ(core.CurrentFileName, good) << "a later save must not replace the damaged file";
+    EXPECT_EQ(core.HistoryList.Paths(), std::vector<std::string>{good});
+    EXPECT_EQ(Topics(), (std::vector<std::string>{"Cooking", "Travel", "Unsaved", "travel"}));
+    EXPECT_TRUE(core.DocumentModified);
+}
+
+TEST_F(DocumentCoreFiles, RandomlyDamagedFilesOpenSoundOrLeaveTheDocumentAlone) {
+    const std::string good = Sample("good.qmr");
+    ASSERT_EQ(core.Open(good), TOpenResult::Opened);
+    const DocumentContents before = ReadDocumentContents(good);
+    const std::vector<char> sound = Bytes(good);
+    const std::string damaged = directory.File("damaged.qmr").string();
+    std::mt19937 random(5);
+    std::uniform_int_distribution<std::size_t> byteAt(0, sound.size() - 1);
+    core.OnCorrupt = [this](const std::string& reason) { corruptReports_.push_back(reason); };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<char> bytes = sound;
+        bytes[byteAt(random)] ^= static_cast<char>(1 << (round % 8));
+        Overwrite(damaged, bytes);
+        SCOPED_TRACE("round " + std::to_string(round));
+        const TOpenResult result = core.Open(damaged);
+        ASSERT_TRUE(result == TOpenResult::Opened || result == TOpenResult::Refused);
+        if (result == TOpenResult::Refused) {
+            EXPECT_EQ(core.CurrentFileName, good);
+            ASSERT_TRUE(core.SaveAs(directory.File("copy.qmr").string(), Answers(false)));
+            EXPECT_EQ(ReadDocumentContents(directory.File("copy.qmr")), before);
+        } else {
+            ASSERT_TRUE(core.SaveAs(directory.File("copy.qmr").string(), Answers(false)));
+            EXPECT_TRUE(CheckDocumentFile(directory.File("copy.qmr")).empty());
+        }
+        core.CurrentFileName = good;
+        ASSERT_EQ(core.Open(good), TOpenResult::Opened);
+    }
+    EXPECT_FALSE(corruptReports_.empty());
+}
+
+TEST_F(DocumentCoreFiles, SaveAsksForANameOnceAndClearsModified) {
+    core.AddTopic("Travel");
+    const std::string path = directory.File("saved.qmr").string();
+    ASSERT_TRUE(core.Save(Answers(true, path)));
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_FALSE(core.DocumentModified);
+    EXPECT_TRUE(core.HistoryList.Paths().empty()) << "saving does not add to the history";
+    core.AddTopic("More");
+    ASSERT_TRUE(core.Save(Answers(true, "elsewhere.qmr")));
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(ReadDocumentContents(path).Topics.size(), 2u);
+}
+
+TEST_F(DocumentCoreFiles, SaveWithoutANameWritesNothingAndStaysModified) {
+    core.AddTopic("Travel");
+    EXPECT_FALSE(core.Save(Answers(true)));
+    EXPECT_TRUE(core.DocumentModified);
+    EXPECT_TRUE(core.CurrentFileName.empty());
+}
+
+TEST_F(DocumentCoreFiles, SaveAsCancelledSavesUnderTheCurrentName) {
+    const std::string path = Sample("sample.qmr");
+    ASSERT_EQ(core.Open(path), TOpenResult::Opened);
+    core.AddTopic("Added");
+    ASSERT_TRUE(core.SaveAs(std::nullopt, Answers(true)));
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_EQ(ReadDocumentContents(path).Topics.size(), 4u);
+}
+
+TEST_F(DocumentCoreFiles, NewEmptiesButKeepsTheFileAndTheFlag) {
+    const std::string path = Sample("sample.qmr");
+    ASSERT_EQ(core.Open(path), TOpenResult::Opened);
+    core.AddTopic("Added");
+    ASSERT_TRUE(core.New(Answers(false)));
+    EXPECT_EQ(saveQuestions, 1);
+    EXPECT_EQ(core.TableIndex.RecordCount(), 0);
+    EXPECT_EQ(core.CurrentFileName, path);
+    EXPECT_TRUE(core.DocumentModified);
+    EXPECT_TRUE(core.StrHolder1.Names().empty());
+    ASSERT_TRUE(core.Save(Answers(true)));
+    EXPECT_EQ(ReadDocumentContents(path), DocumentContents{});
+}
+
+TEST_F(DocumentCoreFiles, UnmodifiedDocumentIsEmptiedWithoutAsking) {
+    ASSERT_EQ(core.Open(Sample("sample.qmr")), TOpenResult::Opened);
+    ASSERT_TRUE(core.Close(Answers(true)));
+    EXPECT_EQ(saveQuestions, 0);
+    EXPECT_TRUE(core.CurrentFileName.empty());
+    EXPECT_EQ(core.TableIndex.RecordCount(), 0);
+}
+
+TEST_F(DocumentCoreFiles, CloseAnsweredNoThenQuitAsksAgainAndSavesUnderAChosenName) {
+    core.AddTopic("Travel");
+    ASSERT_TRUE(core.Close(Answers(false)));
+    EXPECT_TRUE(core.DocumentModified);
+    const std::string path = directory.File("at-quit.qmr").string();
+    EXPECT_TRUE(core.ReadyToQuit(Answers(true, path)));
+    EXPECT_EQ(saveQuestions, 2);
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(ReadDocumentContents(path), DocumentContents{});
+}
+
+TEST_F(DocumentCoreFiles, QuitStaysWhenTheWantedSaveGetsNoName) {
+    core.AddTopic("Travel");
+    EXPECT_FALSE(core.ReadyToQuit(Answers(true)));
+    EXPECT_FALSE(core.Close(Answers(true)));
+    EXPECT_EQ(core.TableIndex.RecordCount(), 1) << "nothing emptied";
+}
+
+TEST_F(DocumentCoreFiles, HistoryKeepsEachPathOnceMostRecentFirst) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 7; ++i)
+        paths.push_back(Sample("doc" + std::to_string(i) + ".qmr"));
+    for (const std::string& path : paths)
+        ASSERT_EQ(core.Open(path), TOpenResult::Opened);
+    ASSERT_EQ(core.Open(paths[2]), TOpenResult::Opened);
+    const std::vector<std::string> expected{paths[2], paths[6], paths[5], paths[4],
+                                            paths[3], paths[1], paths[0]};
+    EXPECT_EQ(core.HistoryList.Paths(), expected);
+    EXPECT_EQ(core.HistoryList.Shown(),
+              std::vector<std::string>(expected.begin(), expected.begin() + 5));
+    EXPECT_EQ(core.HistoryList.Stored(),
+              std::vector<std::string>(expected.begin(), expected.begin() + 6));
+}
+
+TEST(RecentFiles, PathDifferingInCaseReplacesItsEntry) {
+    TRecentFiles history;
+    history.Assign({"/docs/a.qmr", "/docs/B.qmr"});
+    history.Remember("/docs/b.qmr");
+    EXPECT_EQ(history.Paths(), (std::vector<std::string>{"/docs/b.qmr", "/docs/a.qmr"}));
+}
+
+}  // namespace
+}  // namespace qm::document

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "document/document_file.h"
+#include "document_core_fixture.h"
+
+namespace qm::document {
+namespace {
+
+using testing::DocumentCoreFixture;
+
+class DocumentCore : public DocumentCoreFixture {};
+
+TEST_F(DocumentCore, StartsOpenEmptyAndUnmodified) {
+    EXPECT_TRUE(core.TableMain.Active());
+    EXPECT_TRUE(core.TableIndex.Active());
+    EXPECT_EQ(core.TableIndex.RecordCount(), 0);
+    EXPECT_EQ(core.TableMain.RecordCount(), 0);
+    EXPECT_FALSE(core.DocumentModified);
+}
+
+TEST_F(DocumentCore, AddTopicSetsModifiedAndRefreshesTheTopicList) {
+    core.AddTopic("Travel");
+    core.AddTopic("cooking");
+    core.AddTopic("TRAVEL");
+    EXPECT_TRUE(core.DocumentModified);
+    // Of names equal but for case, the first in the table's order is listed.
+    EXPECT_EQ(core.StrHolder1.Names(), (std::vector<std::string>{"cooking", "TRAVEL"}));
+    // The refresh leaves the first topic in the table's order current.
+    EXPECT_EQ(core.TableIndex.FieldByName("Category").AsString(), "TRAVEL");
+}
+
+TEST_F(DocumentCore, EmptyTopicNameAddsNothingButStillMarksModified) {
+    core.AddTopic("");
+    EXPECT_EQ(core.TableIndex.RecordCount(), 0);
+    EXPECT_TRUE(core.DocumentModified);
+}
+
+TEST_F(DocumentCore, LongTopicNameIsCutToFiftyCharacters) {
+    core.AddTopic(std::string(51, 'a'));
+    EXPECT_EQ(Topics(), std::vector<std::string>{std::string(50, 'a')});
+}
+
+TEST_F(DocumentCore, NewArticleTakesTheCurrentTopic) {
+    EXPECT_FALSE(core.AddArticle()) << "no topic yet";
+    EXPECT_FALSE(core.DocumentModified);
+    core.AddTopic("Travel");
+    AddArticle("Atlas", "Islands");
+    EXPECT_EQ(core.TableMain.FieldByName("Category").AsString(), "Travel");
+}
+
+TEST_F(DocumentCore, DeleteTopicCascadesOnlyToItsOwnArticles) {
+    core.AddTopic("Travel");
+    core.AddTopic("travel");
+    core.AddTopic("Empty");
+    GoToTopic("Travel");
+    for (const char* title : {"a", "b", "c", "d", "e"})
+        AddArticle("S", title);
+    GoToTopic("travel");
+    AddArticle("S", "kept");
+    GoToTopic("Travel");
+    core.DocumentModified = false;
+
+    core.DeleteTopic(true);
+    EXPECT_TRUE(core.DocumentModified);
+    EXPECT_EQ(Topics(), (std::vector<std::string>{"Empty", "travel"}));
+    GoToTopic("travel");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"kept"});
+
+    GoToTopic("Empty");
+    core.DeleteTopic(true);
+    EXPECT_EQ(Topics(), std::vector<std::string>{"travel"});
+}
+
+TEST_F(DocumentCore, DeclinedTopicDeletionOnlyMarksModified) {
+    core.AddTopic("Travel");
+    AddArticle("S", "a");
+    core.DocumentModified = false;
+    core.DeleteTopic(false);
+    EXPECT_TRUE(core.DocumentModified);
+    EXPECT_EQ(Topics(), std::vector<std::string>{"Travel"});
+    EXPECT_EQ(Titles(), std::vector<std::string>{"a"});
+}
+
+TEST_F(DocumentCore, DeletingAnArticleMarksModified) {
+    core.AddTopic("Travel");
+    AddArticle("S", "a");
+    AddArticle("S", "b");
+    core.DocumentModified = false;
+    core.TableMain.First();
+    core.DeleteArticle();
+    EXPECT_TRUE(core.DocumentModified);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"b"});
+}
+
+struct SearchCase {
+    const char* Term;
+    // The title current afterwards.
+    const char* Current;
+};
+
+class TitleSearch : public DocumentCoreFixture, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(TitleSearch, FindsTheFirstTitleHoldingTheTermIgnoringAsciiCase) {
+    core.AddTopic("Other");
+    AddArticle("A", "bread in the other topic");
+    core.AddTopic("Travel");
+    GoToTopic("Travel");
+    AddArticle("A", "Mountain Rivers");
+    AddArticle("B",
+               "rivers of \xC9"
+               "cosse");
+    AddArticle("C", "The Last Desert");
+    core.SearchTitles(GetParam().Term);
+    EXPECT_EQ(core.TableMain.FieldByName("Title").AsString(), GetParam().Current);
+    EXPECT_EQ(core.TableIndex.FieldByName("Category").AsString(), "Travel");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, TitleSearch,
+                         ::testing::Values(SearchCase{"RIVERS", "Mountain Rivers"},
+                                           SearchCase{"of \xC9",
+                                                      "rivers of \xC9"
+                                                      "cosse"},
+                                           // Accented capitals are not lower-cased, so the small
+                                           // accented letter does not match.
+                                           SearchCase{"of \xE9", "The Last Desert"},
+                                           SearchCase{"desert", "The Last Desert"},
+                                           // Only the current topic's articles are searched; with
+                                           // no match the last one stays current.
+                                           SearchCase{"bread", "The Last Desert"}));
+
+TEST_F(DocumentCore, MoveGivesTheArticleItsNewTopic) {
+    core.AddTopic("From");
+    core.AddTopic("To");
+    GoToTopic("From");
+    AddArticle("S", "moved");
+    AddArticle("S", "stays");
+    core.TableMain.First();
+    core.DocumentModified = false;
+    core.MoveArticle("To");
+    EXPECT_TRUE(core.DocumentModified);
+    EXPECT_EQ(Titles(), std::vector<std::string>{"stays"});
+    GoToTopic("To");
+    EXPECT_EQ(Titles(), std::vector<std::string>{"moved"});
+}
+
+}  // namespace
+}  // namespace qm::document
