@@ -50,6 +50,16 @@ void TDataDirectory::DropTable(const TDataTable& table) {
     std::erase_if(tables_, [&](const auto& known) { return known.get() == &table; });
 }
 
+bool TDataDirectory::ForgetIdleTable(std::string_view name, bool inMemory) {
+    TDataTable* known = FindTable(name, inMemory);
+    if (known == nullptr)
+        return true;
+    if (known->UseCount() > 0)
+        return false;
+    DropTable(*known);
+    return true;
+}
+
 TDataTable* TDataDirectory::FindTable(std::string_view name, bool inMemory) const {
     const std::string tableName = TableNameOf(name);
     const auto found = std::find_if(tables_.begin(), tables_.end(), [&](const auto& table) {
@@ -143,11 +153,8 @@ int TDataDirectory::CloseTableInDirectory(TDataTable& table, bool discardTempora
 }
 
 int TDataDirectory::DeleteTableInDirectory(std::string_view name, bool inMemory) {
-    if (TDataTable* known = FindTable(name, inMemory); known != nullptr) {
-        if (known->UseCount() > 0)
-            return -kAccessDenied;
-        DropTable(*known);
-    }
+    if (!ForgetIdleTable(name, inMemory))
+        return -kAccessDenied;
     if (!TableExists(name, inMemory))
         return -kInvalidPath;
     MakeTable(name, inMemory)->RemoveTableFiles();
@@ -156,11 +163,8 @@ int TDataDirectory::DeleteTableInDirectory(std::string_view name, bool inMemory)
 
 int TDataDirectory::RenameTableInDirectory(std::string_view name, std::string_view newName,
                                            bool inMemory) {
-    if (TDataTable* known = FindTable(name, inMemory); known != nullptr) {
-        if (known->UseCount() > 0)
-            return -kAccessDenied;
-        DropTable(*known);
-    }
+    if (!ForgetIdleTable(name, inMemory))
+        return -kAccessDenied;
     if (!TableExists(name, inMemory) || BareFileName(TableNameOf(newName)).empty()) {
         return -kInvalidPath;
     }
@@ -171,11 +175,8 @@ int TDataDirectory::RenameTableInDirectory(std::string_view name, std::string_vi
 }
 
 int TDataDirectory::RenameTableToBackup(std::string_view name, bool inMemory) {
-    if (TDataTable* known = FindTable(name, inMemory); known != nullptr) {
-        if (known->UseCount() > 0)
-            return -kAccessDenied;
-        DropTable(*known);
-    }
+    if (!ForgetIdleTable(name, inMemory))
+        return -kAccessDenied;
     if (!TableExists(name, inMemory))
         return -kInvalidPath;
     MakeTable(name, inMemory)->RenameTableFilesToBackup();

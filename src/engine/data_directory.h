@@ -82,6 +82,9 @@ private:
     std::unique_ptr<TDataTable> MakeTable(std::string_view tableName, bool inMemory);
     TDataTable& AddTable(std::unique_ptr<TDataTable> table);
     void DropTable(const TDataTable& table);
+    // Drops the table's in-memory state before its files are deleted or
+    // renamed; false while a cursor still uses it.
+    bool ForgetIdleTable(std::string_view name, bool inMemory);
 
     TDataSession& session_;
     std::string databaseName_;

@@ -12,6 +12,7 @@
 #include "engine/engine_error_codes.h"
 #include "engine/field_text.h"
 #include "engine/index_key.h"
+#include "engine/name_text.h"
 #include "engine/record_scramble.h"
 #include "engine/table_password.h"
 
@@ -47,20 +48,6 @@ double LocalWriteTime() {
         static_cast<double>(day.value_or(kTimeOnlyDayNumber) - kTimeOnlyDayNumber) +
         secondsOfDay / 86400.0;
     return daysSince1899 - kWriteTimeBias;
-}
-
-bool ValidFirstNameCharacter(std::uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 129 && c <= 254);
-}
-
-std::string UpperTrimmed(std::string_view name) {
-    const auto first = name.find_first_not_of(' ');
-    std::string text =
-        first == std::string_view::npos
-            ? std::string()
-            : std::string(name.substr(first, name.find_last_not_of(' ') - first + 1));
-    UpperAnsiInPlace(text);
-    return text;
 }
 
 }  // namespace
@@ -511,9 +498,10 @@ const FieldDescriptor* TDataFile::DescriptorByNumber(std::int32_t fieldNumber) c
 }
 
 const FieldDescriptor* TDataFile::DescriptorByName(std::string_view name) const {
-    const std::string wanted = UpperTrimmed(name);
-    const auto found = std::find_if(descriptors_.begin(), descriptors_.end(),
-                                    [&](const auto& d) { return UpperTrimmed(d.Name) == wanted; });
+    const std::string wanted = UpperTrimmedName(name);
+    const auto found = std::find_if(descriptors_.begin(), descriptors_.end(), [&](const auto& d) {
+        return UpperTrimmedName(d.Name) == wanted;
+    });
     return found == descriptors_.end() ? nullptr : &*found;
 }
 
@@ -538,7 +526,7 @@ void TDataFile::VerifyDescriptors() const {
     std::int32_t blobFields = 0;
     for (std::size_t i = 0; i < descriptors_.size(); ++i) {
         const FieldDescriptor& field = descriptors_[i];
-        const std::string name = UpperTrimmed(field.Name);
+        const std::string name = UpperTrimmedName(field.Name);
         const bool nameOk = !name.empty() && name.size() <= FieldDescriptor::kMaxNameLength &&
                             ValidFirstNameCharacter(static_cast<std::uint8_t>(name[0])) &&
                             names.insert(name).second;

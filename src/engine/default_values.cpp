@@ -5,17 +5,13 @@
 #include "engine/ansi_case.h"
 #include "engine/database_error.h"
 #include "engine/field_text.h"
+#include "engine/name_text.h"
 
 namespace qm::engine {
 namespace {
 
 bool IsKeyword(std::string_view text, std::string_view upperWord) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return false;
-    std::string word(text.substr(first, text.find_last_not_of(' ') - first + 1));
-    UpperAnsiInPlace(word);
-    return word == upperWord;
+    return UpperTrimmedName(text) == upperWord;
 }
 
 double TimestampOf(std::int32_t day, std::int32_t milliseconds) {

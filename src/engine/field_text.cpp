@@ -8,16 +8,10 @@
 #include <string>
 
 #include "engine/ansi_case.h"
+#include "engine/name_text.h"
 
 namespace qm::engine {
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 bool SameWord(std::string_view text, std::string_view upperWord) {
     std::string upper(text);
@@ -27,7 +21,7 @@ bool SameWord(std::string_view text, std::string_view upperWord) {
 
 template <typename T>
 std::optional<T> ParseInteger(std::string_view text) {
-    text = Trimmed(text);
+    text = TrimSpaces(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     T value{};
@@ -39,7 +33,7 @@ std::optional<T> ParseInteger(std::string_view text) {
 }
 
 std::optional<double> ParseFloat(std::string_view text) {
-    text = Trimmed(text);
+    text = TrimSpaces(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     double value = 0;
@@ -54,7 +48,7 @@ std::optional<double> ParseFloat(std::string_view text) {
 // A decimal number with up to four places, times 10,000; further places
 // round the fourth, halves away from zero.
 std::optional<std::int64_t> ParseCurrency(std::string_view text) {
-    text = Trimmed(text);
+    text = TrimSpaces(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -133,7 +127,7 @@ std::optional<std::int32_t> DayNumberOf(int year, int month, int day) {
 }
 
 std::optional<std::int32_t> ParseDateText(std::string_view text) {
-    text = Trimmed(text);
+    text = TrimSpaces(text);
     if (const auto iso = ThreeNumbers(text, '-'))
         return DayNumberOf((*iso)[0], (*iso)[1], (*iso)[2]);
     if (const auto us = ThreeNumbers(text, '/'))
@@ -145,7 +139,7 @@ std::optional<std::int32_t> ParseDateText(std::string_view text) {
 }
 
 std::optional<std::int32_t> ParseTimeText(std::string_view text) {
-    text = Trimmed(text);
+    text = TrimSpaces(text);
     int milliseconds = 0;
     if (const auto point = text.find('.'); point != std::string_view::npos) {
         const auto fraction = ParseInteger<int>(text.substr(point + 1));
@@ -165,7 +159,7 @@ std::optional<std::int32_t> ParseTimeText(std::string_view text) {
 }
 
 std::optional<double> ParseTimestampText(std::string_view text) {
-    text = Trimmed(text);
+    text = TrimSpaces(text);
     const auto blank = text.find(' ');
     const std::string_view datePart = text.substr(0, blank);
     const std::string_view timePart =
@@ -194,9 +188,9 @@ std::optional<FieldValue> ParseFieldText(const FieldDescriptor& field, std::stri
         case kFieldString:
             return FieldValue(std::string(text));
         case kFieldBoolean:
-            if (SameWord(Trimmed(text), "TRUE"))
+            if (SameWord(TrimSpaces(text), "TRUE"))
                 return FieldValue(true);
-            if (SameWord(Trimmed(text), "FALSE"))
+            if (SameWord(TrimSpaces(text), "FALSE"))
                 return FieldValue(false);
             return std::nullopt;
         case kFieldSmallInt:
@@ -227,12 +221,12 @@ bool IsValidFieldText(const FieldDescriptor& field, std::string_view text) {
         return true;
     switch (field.Type) {
         case kFieldDate:
-            return SameWord(Trimmed(text), "DATE") || ParseFieldText(field, text).has_value();
+            return SameWord(TrimSpaces(text), "DATE") || ParseFieldText(field, text).has_value();
         case kFieldTime:
-            return SameWord(Trimmed(text), "TIME") || ParseFieldText(field, text).has_value();
+            return SameWord(TrimSpaces(text), "TIME") || ParseFieldText(field, text).has_value();
         case kFieldTimestamp:
-            return SameWord(Trimmed(text), "NOW") || SameWord(Trimmed(text), "DATE") ||
-                   SameWord(Trimmed(text), "TIME") || ParseFieldText(field, text).has_value();
+            return SameWord(TrimSpaces(text), "NOW") || SameWord(TrimSpaces(text), "DATE") ||
+                   SameWord(TrimSpaces(text), "TIME") || ParseFieldText(field, text).has_value();
         case kFieldBoolean:
         case kFieldSmallInt:
         case kFieldInteger:

@@ -7,18 +7,13 @@
 
 #include "engine/engine_error_codes.h"
 #include "engine/memory_file.h"
+#include "engine/name_text.h"
 #include "engine/physical_file.h"
 
 namespace qm::engine {
 namespace {
 
 constexpr std::int32_t kCopyPiece = 65535;
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
 
 bool KindMatches(const TAbstractFile& file, FileKind kind) {
     return file.IsMemoryFile() == (kind == FileKind::Memory);
@@ -32,8 +27,8 @@ bool DiskFileExists(std::string_view path) {
 }  // namespace
 
 bool SameFileName(std::string_view a, std::string_view b) {
-    a = Trimmed(a);
-    b = Trimmed(b);
+    a = TrimSpaces(a);
+    b = TrimSpaces(b);
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
@@ -45,7 +40,7 @@ std::string BareFileName(std::string_view name) {
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     const auto dot = name.find_last_of('.');
     if (dot != std::string_view::npos) name = name.substr(0, dot);
-    return std::string(Trimmed(name));
+    return std::string(TrimSpaces(name));
 }
 
 TFileList& TFileList::Instance() {
@@ -77,9 +72,9 @@ TFileList::OpenResult TFileList::CreateListedFile(std::string_view name, FileKin
     } else {
         Entry made;
         if (kind == FileKind::Memory) {
-            made = std::make_unique<TMemoryFile>(std::string(Trimmed(name)));
+            made = std::make_unique<TMemoryFile>(std::string(TrimSpaces(name)));
         } else {
-            made = std::make_unique<TPhysicalFile>(std::string(Trimmed(name)));
+            made = std::make_unique<TPhysicalFile>(std::string(TrimSpaces(name)));
         }
         file = made.get();
         files_.push_back(std::move(made));
@@ -106,7 +101,7 @@ TFileList::OpenResult TFileList::OpenListedFile(std::string_view name, FileKind 
         }
     } else {
         if (kind == FileKind::Memory) return {-kInvalidPath};
-        files_.push_back(std::make_unique<TPhysicalFile>(std::string(Trimmed(name))));
+        files_.push_back(std::make_unique<TPhysicalFile>(std::string(TrimSpaces(name))));
         file = files_.back().get();
     }
     if (file->OpenHandleCount() == 0) file->SetFlags(flags);
@@ -137,11 +132,11 @@ int TFileList::RenameListedFile(std::string_view name, FileKind kind, std::strin
     auto found = Find(name, kind);
     if (found == files_.end()) {
         if (kind == FileKind::Memory) return -kInvalidPath;
-        TPhysicalFile disk{std::string(Trimmed(name))};
-        return disk.SetFileName(std::string(Trimmed(newName)));
+        TPhysicalFile disk{std::string(TrimSpaces(name))};
+        return disk.SetFileName(std::string(TrimSpaces(newName)));
     }
     if ((*found)->OpenHandleCount() > 0) return -kAccessDenied;
-    return (*found)->SetFileName(std::string(Trimmed(newName)));
+    return (*found)->SetFileName(std::string(TrimSpaces(newName)));
 }
 
 int TFileList::Transfer(TAbstractFile* from, int fromHandle, TAbstractFile* to, int toHandle) {
@@ -185,7 +180,7 @@ int TFileList::DeleteListedFile(std::string_view name, FileKind kind) {
     auto found = Find(name, kind);
     if (found == files_.end()) {
         if (kind == FileKind::Memory) return -kInvalidPath;
-        TPhysicalFile disk{std::string(Trimmed(name))};
+        TPhysicalFile disk{std::string(TrimSpaces(name))};
         return disk.RemoveFile();
     }
     if ((*found)->OpenHandleCount() > 0) return -kAccessDenied;
@@ -197,7 +192,7 @@ int TFileList::DeleteListedFile(std::string_view name, FileKind kind) {
 bool TFileList::ListedFileExists(std::string_view name, FileKind kind) {
     std::lock_guard guard(lock_);
     if (Find(name, kind) != files_.end()) return true;
-    return kind == FileKind::Disk && DiskFileExists(Trimmed(name));
+    return kind == FileKind::Disk && DiskFileExists(TrimSpaces(name));
 }
 
 }  // namespace qm::engine

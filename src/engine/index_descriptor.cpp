@@ -7,6 +7,7 @@
 #include "engine/engine_error.h"
 #include "engine/engine_error_codes.h"
 #include "engine/index_key.h"
+#include "engine/name_text.h"
 #include "engine/prefixed_text.h"
 
 namespace qm::engine {
@@ -73,7 +74,7 @@ const FieldDescriptor* FieldNumbered(std::span<const FieldDescriptor> fields, st
 
 void CheckSecondaryIndexName(std::string_view name, std::span<const std::string> earlierNames,
                              std::string_view tableName) {
-    name = TrimmedIndexName(name);
+    name = TrimSpaces(name);
     if (name.empty())
         RaiseRecorded(kMissingIndexName, tableName, "", "", "");
     if (!ValidIndexNameStart(name))
@@ -93,8 +94,7 @@ TIndexDescriptor CompleteIndexDescriptor(const TIndexDefinition& definition, boo
         return d;
     if (!primary)
         CheckSecondaryIndexName(definition.Name, earlierNames, tableName);
-    const std::string reportedName =
-        primary ? "Primary" : std::string(TrimmedIndexName(definition.Name));
+    const std::string reportedName = primary ? "Primary" : std::string(TrimSpaces(definition.Name));
     if (definition.FieldNumbers.size() > static_cast<std::size_t>(kMaxKeyFields)) {
         RaiseRecorded(kIndexLimits, tableName, "", "", "");
     }
@@ -110,28 +110,22 @@ TIndexDescriptor CompleteIndexDescriptor(const TIndexDefinition& definition, boo
     d.KeyLength =
         static_cast<std::uint16_t>(CheckedKeyLength(keyFields, unique, reportedName, tableName));
     if (!primary)
-        d.Name = std::string(TrimmedIndexName(definition.Name).substr(0, kMaxIndexNameLength));
+        d.Name = std::string(TrimSpaces(definition.Name).substr(0, kMaxIndexNameLength));
     d.Descending = definition.Descending;
     d.CaseInsensitive = definition.CaseInsensitive;
     d.Unique = unique;
     d.Compression = definition.Compression;
     d.FieldCount = static_cast<std::uint8_t>(keyFields.size());
-    for (std::size_t i = 0; i < keyFields.size(); ++i) {        d.FieldNumbers[i] = definition.FieldNumbers[i];
+    for (std::size_t i = 0; i < keyFields.size(); ++i) {
+        d.FieldNumbers[i] = definition.FieldNumbers[i];
     }
     d.FieldDescending.fill(definition.Descending);
     return d;
 }
 
-std::string_view TrimmedIndexName(std::string_view name) {
-    const auto first = name.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
-
 bool SameIndexName(std::string_view a, std::string_view b) {
-    a = TrimmedIndexName(a);
-    b = TrimmedIndexName(b);
+    a = TrimSpaces(a);
+    b = TrimSpaces(b);
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return UpperAnsi(static_cast<std::uint8_t>(x)) == UpperAnsi(static_cast<std::uint8_t>(y));
     });
@@ -140,8 +134,7 @@ bool SameIndexName(std::string_view a, std::string_view b) {
 bool ValidIndexNameStart(std::string_view name) {
     if (name.empty())
         return false;
-    const auto c = static_cast<unsigned char>(name.front());
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 129 && c <= 254);
+    return ValidFirstNameCharacter(static_cast<std::uint8_t>(name.front()));
 }
 
 }  // namespace qm::engine

@@ -70,9 +70,7 @@ void CheckSecondaryIndexName(std::string_view name, std::span<const std::string>
                              std::string_view tableName);
 
 // Index names are compared trimmed and ignoring case (in the 8-bit code page
-// the engine uses); a secondary index name
-// starts with a letter, an underscore or a character 129 to 254.
-std::string_view TrimmedIndexName(std::string_view name);
+// the engine uses); a secondary index name starts as a field name does.
 bool SameIndexName(std::string_view a, std::string_view b);
 bool ValidIndexNameStart(std::string_view name);
 

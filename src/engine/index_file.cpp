@@ -8,6 +8,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/index_key.h"
+#include "engine/name_text.h"
 #include "engine/record_scramble.h"
 
 namespace qm::engine {
@@ -126,7 +127,7 @@ void TIndexFile::AddSecondaryIndex(const TIndexDescriptor& descriptor) {
     for (int i = 1; i <= header_.SecondaryCount; ++i) {
         earlierNames.push_back(header_.Descriptors[i].Name);
     }
-    const std::string_view name = TrimmedIndexName(descriptor.Name);
+    const std::string_view name = TrimSpaces(descriptor.Name);
     CheckSecondaryIndexName(name, earlierNames, FileName());
     if (descriptor.FieldCount > kMaxKeyFields)
         Raise(kIndexLimits);

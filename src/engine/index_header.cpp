@@ -4,6 +4,7 @@
 
 #include "engine/byte_order.h"
 #include "engine/index_key.h"
+#include "engine/name_text.h"
 
 namespace qm::engine {
 namespace {
@@ -66,7 +67,7 @@ bool NameFits(const TIndexHeader& header, int index) {
     const std::string& name = header.Descriptors[index].Name;
     if (index == kPrimaryIndex)
         return name.empty();
-    if (!ValidIndexNameStart(TrimmedIndexName(name)))
+    if (!ValidIndexNameStart(TrimSpaces(name)))
         return false;
     for (int other = 1; other <= header.SecondaryCount; ++other) {
         if (other != index && SameIndexName(header.Descriptors[other].Name, name))

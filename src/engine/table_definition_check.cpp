@@ -5,26 +5,10 @@
 #include "engine/engine_error_codes.h"
 #include "engine/field_text.h"
 #include "engine/index_key.h"
+#include "engine/name_text.h"
 
 namespace qm::engine {
 namespace {
-
-std::string Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string UpperName(std::string_view name) {
-    std::string upper = Trimmed(name);
-    UpperAnsiInPlace(upper);
-    return upper;
-}
-
-bool ValidFirstCharacter(std::uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 129 && c <= 254);
-}
 
 class TFieldChecker {
 public:
@@ -33,7 +17,7 @@ public:
 
     void Check(std::size_t position) {
         FieldDescriptor& field = fields_[position];
-        field.Name = Trimmed(field.Name);
+        field.Name = std::string(TrimSpaces(field.Name));
         CheckName(position);
         CheckNumber(position);
         CheckType(field);
@@ -49,11 +33,11 @@ public:
 private:
     void CheckName(std::size_t position) const {
         const FieldDescriptor& field = fields_[position];
-        const std::string upper = UpperName(field.Name);
+        const std::string upper = UpperTrimmedName(field.Name);
         bool valid = !upper.empty() && upper.size() <= FieldDescriptor::kMaxNameLength &&
-                     ValidFirstCharacter(static_cast<std::uint8_t>(upper.front()));
+                     ValidFirstNameCharacter(static_cast<std::uint8_t>(upper.front()));
         for (std::size_t other = 0; valid && other < fields_.size(); ++other) {
-            valid = other == position || UpperName(fields_[other].Name) != upper;
+            valid = other == position || UpperTrimmedName(fields_[other].Name) != upper;
         }
         if (!valid)
             Fail(kInvalidFieldName, field);
@@ -100,7 +84,7 @@ void CheckIndexes(const TTableDefinition& definition, TCheckedDefinition& checke
 }  // namespace
 
 std::string TrimmedPassword(std::string_view password) {
-    return Trimmed(password);
+    return std::string(TrimSpaces(password));
 }
 
 TCheckedDefinition CheckTableDefinition(const TTableDefinition& definition,
