@@ -1,5 +1,6 @@
 // Builds documents of 10,000 and 100,000 articles (bodies of about 1 KB of
-// rich text over 100 topics), saves and reopens them, and prints the times,
+// rich text over 100 topics) through the document core, saves and reopens
+// them, and prints the times,
 // the file's throughput and the peak resident memory against the size of
 // the uncompressed table images. Each size runs in a child process of its
 // own so that each peak is that run's alone.
@@ -14,10 +15,9 @@
 #include <fstream>
 #include <string>
 
-#include "container/stream_collection.h"
 #include "document/contents_transfer.h"
 #include "document/document_file.h"
-#include "document/document_tables.h"
+#include "document/standalone_document.h"
 
 using namespace qm;
 
@@ -70,24 +70,25 @@ int Run(int articles) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("qm-bench-document-" + std::to_string(getpid()) + ".qmr");
     const document::DocumentContents contents = MakeContents(articles);
-    document::TDocumentTables built;
-    const double insert = Seconds([&] { document::WriteContents(contents, built); });
-    const double save = Seconds([&] { document::SaveDocumentTables(built, path); });
+    double insert = 0;
+    double save = 0;
+    {
+        document::TStandaloneDocument built;
+        document::TDocumentCore& core = built.Core();
+        insert = Seconds([&] { document::WriteContents(contents, core); });
+        core.CurrentFileName = path.string();
+        save = Seconds([&] { core.Save({}); });
+    }
     const auto fileBytes = static_cast<double>(std::filesystem::file_size(path));
 
-    container::TStreamCollection collection;
-    document::TDocumentTables reopened;
-    const double load = Seconds([&] { collection.LoadCollectionFile(path); });
-    const double check = Seconds([&] { document::LoadDocumentTables(collection, reopened); });
-    std::size_t read = 0;
-    const double readAll =
-        Seconds([&] { read = document::ReadContents(reopened).Articles.size(); });
+    document::TStandaloneDocument reopened;
+    document::TDocumentCore& core = reopened.Core();
     double imageBytes = 0;
-    for (const std::string& name : collection.StreamNames()) {
-        container::TMemoryStream stream;
-        collection.FetchStream(name, stream);
-        imageBytes += static_cast<double>(stream.Size());
-    }
+    for (const document::StreamInfo& stream : document::InspectDocumentFile(path).Streams)
+        imageBytes += static_cast<double>(stream.Size);
+    const double open = Seconds([&] { core.Open(path.string()); });
+    std::size_t read = 0;
+    const double readAll = Seconds([&] { read = document::ReadContents(core).Articles.size(); });
     std::filesystem::remove(path);
     if (read != contents.Articles.size()) {
         std::fprintf(stderr, "read back %zu of %zu articles\n", read, contents.Articles.size());
@@ -101,11 +102,8 @@ int Run(int articles) {
                 100 * fileBytes / imageBytes);
     std::printf("  insert           %8.3f s\n", insert);
     std::printf("  save             %8.3f s  %7.2f MB/s of file\n", save, mb / save);
-    std::printf("  load container   %8.3f s  %7.2f MB/s of file\n", load, mb / load);
-    std::printf("  apply and check  %8.3f s\n", check);
+    std::printf("  open (with check)%8.3f s  %7.2f MB/s of file\n", open, mb / open);
     std::printf("  read every record%8.3f s\n", readAll);
-    std::printf("  reopen in all    %8.3f s  %7.2f MB/s of file\n", load + check + readAll,
-                mb / (load + check + readAll));
     std::printf("  peak memory      %8.1f MB  %.2fx the uncompressed images\n", peak / 1e6,
                 peak / imageBytes);
     return 0;

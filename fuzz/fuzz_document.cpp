@@ -1,12 +1,13 @@
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <span>
+#include <string>
 
 #include "container/collection_format.h"
-#include "container/corrupt_file.h"
-#include "container/memory_stream.h"
-#include "container/stream_collection.h"
-#include "container/stream_error.h"
 #include "container/stream_io.h"
 #include "document/document_error.h"
 #include "document/document_file.h"
@@ -27,27 +28,23 @@ bool ClaimsTooMuch(std::span<const std::uint8_t> file) {
 
 }  // namespace
 
-// Any bytes go through what opening a document does: the container, both
-// images applied to tables of their own and the structural check. A file
-// the checker accepts must then read completely, every record and body;
-// a file it refuses must be refused with the document's own error.
+// Any bytes go through opening a document as the program opens it: the
+// container, both images applied to tables of their own and the structural
+// check, then the document's own tables. A file that opens must then read
+// completely, every record and body; one that does not must be refused with
+// the document's own error.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     if (ClaimsTooMuch(bytes))
         return 0;
-    container::TStreamCollection collection;
-    container::TMemoryStream file(bytes);
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("qm-fuzz-document-" + std::to_string(getpid()) + ".qmr");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     try {
-        collection.ReadCollection(file);
-    } catch (const container::ECorruptFile&) {
-        return 0;
-    } catch (const container::EStreamError&) {
-        return 0;
-    }
-    try {
-        document::ReadDocumentCollection(collection);
+        document::ReadDocumentContents(path);
     } catch (const document::EDocumentDamaged&) {
-        return 0;
     }
     return 0;
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "document/document_contents.h"
-#include "document/document_tables.h"
+#include "document/document_core.h"
 
 namespace qm::document {
 
-// Every topic and article of the tables, each table in its index "index"
-// order.
-DocumentContents ReadContents(TDocumentTables& tables);
+// Every topic and article of the document, each table in its index "index"
+// order, every body read in full.
+DocumentContents ReadContents(TDocumentCore& core);
 
-// Inserts the topics in order, then the articles in order, into the
-// tables; the engine numbers the records.
-void WriteContents(const DocumentContents& contents, TDocumentTables& tables);
+// Adds the topics in order, then the articles in order, as the program's
+// commands add them; the engine numbers the records.
+void WriteContents(const DocumentContents& contents, TDocumentCore& core);
 
 }  // namespace qm::document

@@ -66,7 +66,7 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
         return TOpenResult::Refused;
     } catch (const EDocumentDamaged& error) {
         if (OnCorrupt)
-            OnCorrupt(error.what());
+            OnCorrupt(error.Problem());
         return TOpenResult::Refused;
     }
     LoadTables(StreamCollection1);

@@ -6,6 +6,7 @@
 #include "document/contents_transfer.h"
 #include "document/document_error.h"
 #include "document/document_tables.h"
+#include "document/standalone_document.h"
 #include "engine/engine_error.h"
 
 namespace qm::document {
@@ -110,13 +111,22 @@ std::vector<std::string> CheckDocumentCollection(const container::TStreamCollect
 
 DocumentContents ReadDocumentContents(const std::filesystem::path& path,
                                       const std::optional<std::string>& key) {
-    return ReadDocumentCollection(LoadCollection(path, key));
-}
-
-DocumentContents ReadDocumentCollection(const container::TStreamCollection& collection) {
-    TDocumentTables tables;
-    LoadDocumentTables(collection, tables);
-    return ReadContents(tables);
+    TStandaloneDocument document;
+    TDocumentCore& core = document.Core();
+    if (key)
+        core.StreamCollection1.Key = *key;
+    std::string problem;
+    core.OnCorrupt = [&](const std::string& reason) { problem = reason; };
+    switch (core.Open(path.string())) {
+        case TOpenResult::Opened:
+            return ReadContents(core);
+        case TOpenResult::Refused:
+            throw EDocumentDamaged(problem);
+        case TOpenResult::Cancelled:
+        case TOpenResult::NoSuchFile:
+            break;
+    }
+    throw container::EFOpenError("Cannot open file \"" + path.string() + "\"");
 }
 
 void LoadDocumentTables(const container::TStreamCollection& collection, TDocumentTables& tables) {
@@ -126,18 +136,11 @@ void LoadDocumentTables(const container::TStreamCollection& collection, TDocumen
 }
 
 void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path) {
-    TDocumentTables tables;
-    WriteContents(contents, tables);
-    SaveDocumentTables(tables, path);
-}
-
-void SaveDocumentTables(TDocumentTables& tables, const std::filesystem::path& path) {
-    container::TStreamCollection collection;
-    for (const TableSchema* schema : {&ArticlesSchema(), &TopicsSchema()}) {
-        container::TMemoryStream image = tables.SaveImage(*schema);
-        collection.PutStream(schema->StreamName, image);
-    }
-    collection.StoreCollectionFile(path);
+    TStandaloneDocument document;
+    TDocumentCore& core = document.Core();
+    WriteContents(contents, core);
+    core.CurrentFileName = path.string();
+    core.Save({});
 }
 
 }  // namespace qm::document

@@ -45,26 +45,23 @@ DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
 std::vector<std::string> CheckDocumentFile(const std::filesystem::path& path,
                                            const std::optional<std::string>& key = std::nullopt);
 
-// The contents of a sound document; a file with any problem is refused with
-// EDocumentDamaged naming the first one.
+// The contents of a sound document, opened as the program opens it; a file
+// with any problem is refused with EDocumentDamaged naming the first one.
 DocumentContents ReadDocumentContents(const std::filesystem::path& path,
                                       const std::optional<std::string>& key = std::nullopt);
 
 // The same for a collection already loaded.
 std::vector<std::string> CheckDocumentCollection(const container::TStreamCollection& collection);
-DocumentContents ReadDocumentCollection(const container::TStreamCollection& collection);
 
 class TDocumentTables;
 
-// Stores both tables' images as a document, "index" (topics) and "main"
-// (articles), replacing `path` only once written in full.
-void SaveDocumentTables(TDocumentTables& tables, const std::filesystem::path& path);
 // Fills `tables` from a document after checking it completely; a file with
 // any problem is refused with EDocumentDamaged naming the first one.
 void LoadDocumentTables(const container::TStreamCollection& collection, TDocumentTables& tables);
 
-// Builds a new document from `contents`, topics first, each list in its
-// order, and stores it, replacing `path` only once written in full.
+// Builds a new document from `contents` as the program's commands add
+// topics and articles, topics first, each list in its order, and saves it
+// as the program saves, replacing `path` only once written in full.
 void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path);
 
 }  // namespace qm::document

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
-#include "container/corrupt_file.h"
 #include "container/stream_collection.h"
-#include "container/stream_error.h"
 #include "document/document_error.h"
 #include "document/document_file.h"
 #include "document_test_support.h"
@@ -24,19 +23,18 @@ std::vector<std::uint8_t> SampleFile(bool compressed) {
     return {file.Bytes().begin(), file.Bytes().end()};
 }
 
-// Opening a damaged file either gives contents the checker accepted or is
-// refused with the container's or the document's own error; nothing else
-// may escape and nothing may crash.
+// Opening a damaged file either gives contents the checker accepts or is
+// refused with the document's own error; nothing else may escape and
+// nothing may crash.
 void ExpectOpenHoldsUp(const std::vector<std::uint8_t>& bytes) {
-    container::TStreamCollection collection;
-    container::TMemoryStream file(bytes);
+    testing::TempDirectory directory;
+    const auto path = directory.File("damaged.qmr");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     try {
-        collection.ReadCollection(file);
-        const DocumentContents contents = ReadDocumentCollection(collection);
-        EXPECT_TRUE(CheckDocumentCollection(collection).empty());
+        const DocumentContents contents = ReadDocumentContents(path);
+        EXPECT_TRUE(CheckDocumentFile(path).empty());
         EXPECT_LE(contents.Articles.size(), testing::SampleContents().Articles.size() + 1);
-    } catch (const container::ECorruptFile&) {
-    } catch (const container::EStreamError&) {
     } catch (const EDocumentDamaged&) {
     }
 }
