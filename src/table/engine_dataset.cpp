@@ -169,6 +169,38 @@ bool TEngineDataSet::ResetRange() {
     return true;
 }
 
+void TEngineDataSet::SetKey() {
+    CheckBrowseMode();
+    keyBuffer_ = &KeyBuffer(TKeyIndex::kiLookup);
+    KeyBuffer(TKeyIndex::kiSave).CopyKeyFrom(*keyBuffer_);
+    keyBuffer_->Reset();
+    SetState(TDataSetState::dsSetKey);
+    DataEvent(TDataEvent::deDataSetChange);
+}
+
+void TEngineDataSet::PostKeyBuffer(bool commit) {
+    if (commit) {
+        keyBuffer_->Modified = true;
+    } else {
+        keyBuffer_->CopyKeyFrom(KeyBuffer(TKeyIndex::kiSave));
+    }
+}
+
+bool TEngineDataSet::GotoKey() {
+    CheckBrowseMode();
+    const TKeyBuffer& key = KeyBuffer(TKeyIndex::kiLookup);
+    const TBookmark before = Bookmark();
+    CursorPosChanged();
+    if (cursor_->SeekKey(engine::TKeySource{key.Image, false}, key.FieldCount, 0, false)) {
+        Resync(true);
+        return true;
+    }
+    if (!before.empty()) {
+        cursor_->SeekBookmark(before, false);
+    }
+    return false;
+}
+
 std::unique_ptr<TRecordBuffer> TEngineDataSet::AllocRecordBuffer() {
     return std::make_unique<TEngineRecordBuffer>(static_cast<std::size_t>(Cursor().RecordSize()));
 }

@@ -34,6 +34,13 @@ public:
     engine::TDataCursor& Cursor() const;
     const TActiveIndex& ActiveIndex() const { return activeIndex_; }
 
+    // Enters the set-key state with an empty search key: only the active
+    // index's key fields may then be written.
+    void SetKey();
+    // Posts the search key and moves to the first record whose leading key
+    // fields equal the ones written; false (and no move) when there is none.
+    bool GotoKey();
+
     // When set, fields take their display labels from the stored field
     // descriptions at open.
     bool AutoDisplayLabels() const { return autoDisplayLabels_; }
@@ -98,6 +105,7 @@ protected:
     std::unique_ptr<TStream> CreateBlobStream(TBlobField& field, TBlobStreamMode mode) override;
     void CloseBlob(TBlobField& field) override;
     TRecordBuffer* StateBuffer() override;
+    void PostKeyBuffer(bool commit) override;
 
 private:
     friend class TTableBlobStream;

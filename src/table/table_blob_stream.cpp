@@ -37,7 +37,7 @@ TTableBlobStream::TTableBlobStream(TEngineDataSet& dataSet, TBlobField& field, T
 TTableBlobStream::~TTableBlobStream() {
     if (written_) {
         field_.StreamWritten();
-    } else if (opened_ && !field_.Modified()) {
+    } else if (opened_ && !field_.Modified() && dataSet_.HasCursor()) {
         dataSet_.Cursor().CloseBlob(fieldNo_, image_);
     }
 }

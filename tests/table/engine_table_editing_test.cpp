@@ -160,3 +160,30 @@ TEST_F(TableEditing, WritingAFieldOutsideEditIsRefused) {
 
 }  // namespace
 }  // namespace qm::table::testing
+
+namespace qm::table::testing {
+namespace {
+
+TEST_F(TableEditing, AKeySearchWritesOnlyKeyFieldsAndFindsTheRecord) {
+    for (const char* name : {"Mail", "News", "Tips"}) {
+        AddTopic(name);
+    }
+    topics.SetKey();
+    EXPECT_EQ(topics.State(), TDataSetState::dsSetKey);
+    ExpectDatabaseError([&] { topics.FieldByName("ID").SetAsInteger(1); },
+                        "Field 'ID' is not indexed and cannot be modified");
+    topics.FieldByName("Category").SetAsString("News");
+    EXPECT_TRUE(topics.GotoKey());
+    EXPECT_EQ(topics.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(Category(), "News");
+    topics.SetKey();
+    topics.FieldByName("Category").SetAsString("Nothing");
+    EXPECT_FALSE(topics.GotoKey());
+    EXPECT_EQ(Category(), "News") << "a failed search stays where it was";
+    topics.SetKey();
+    topics.Cancel();
+    EXPECT_EQ(topics.State(), TDataSetState::dsBrowse);
+}
+
+}  // namespace
+}  // namespace qm::table::testing
