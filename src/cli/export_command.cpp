@@ -1,0 +1,54 @@
+#include "cli/command.h"
+#include "cli/file_access.h"
+#include "document/exchange_json.h"
+#include "document/export_html.h"
+#include "document/export_markdown.h"
+#include "document/export_text.h"
+
+namespace qm::cli {
+namespace {
+
+struct ExportFormatChoice {
+    std::string_view name;
+    std::string (*render)(const document::DocumentContents&);
+};
+
+constexpr ExportFormatChoice kFormats[] = {{"json", &document::ExportJson},
+                                           {"text", &document::ExportText},
+                                           {"markdown", &document::ExportMarkdown},
+                                           {"html", &document::ExportHtml}};
+
+const ExportFormatChoice& ChosenFormat(const ParsedArguments& arguments) {
+    const std::string name = arguments.Value("--format").value_or("json");
+    for (const ExportFormatChoice& format : kFormats) {
+        if (format.name == name) {
+            return format;
+        }
+    }
+    throw UsageError("unknown format '" + name + "' (json, text, markdown or html)");
+}
+
+int RunExport(const ParsedArguments& arguments, CommandContext& context) {
+    const ExportFormatChoice& format = ChosenFormat(arguments);
+    const document::DocumentContents contents = ReadDocument(arguments.Positional(0), context);
+    const std::optional<std::string> output = arguments.Value("-o");
+    WriteOutput(output ? std::optional<std::filesystem::path>(*output) : std::nullopt,
+                format.render(contents), context);
+    return kExitOk;
+}
+
+}  // namespace
+
+Command ExportCommand() {
+    return Command{"export",
+                   "write a document as JSON, text, Markdown or HTML",
+                   "Writes every topic and article of the document, in UTF-8. JSON is the\n"
+                   "exchange format that 'qmr import' reads back without loss; text, Markdown\n"
+                   "and HTML are for reading.",
+                   {"FILE"},
+                   {{"--format", "FORMAT", "json (the default), text, markdown or html"},
+                    {"-o", "OUT", "write to OUT instead of the standard output"}},
+                   &RunExport};
+}
+
+}  // namespace qm::cli

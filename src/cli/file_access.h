@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/command.h"
+#include "document/document_contents.h"
+
+namespace qm::cli {
+
+// Input files are read whole; one larger than this is refused before it is
+// read rather than exhausting memory.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
+
+// The file's bytes; fails with a message naming the file.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Writes `bytes` to the file, or to context.out when no path is given. A
+// file that could not be written in full is removed again.
+void WriteOutput(const std::optional<std::filesystem::path>& path, std::string_view bytes,
+                 CommandContext& context);
+
+// The key for opening a document: asked for (through the context) only when
+// the file's flags say that it is enciphered.
+std::optional<std::string> DocumentKey(const std::filesystem::path& path, CommandContext& context);
+
+// The contents of a sound document, asking for its password if it has one.
+document::DocumentContents ReadDocument(const std::filesystem::path& path, CommandContext& context);
+
+}  // namespace qm::cli

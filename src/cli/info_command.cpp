@@ -1,0 +1,42 @@
+#include "cli/command.h"
+#include "cli/file_access.h"
+#include "document/display_text.h"
+#include "document/document_file.h"
+
+namespace qm::cli {
+namespace {
+
+void PrintTable(std::ostream& out, const char* role, const document::TableInfo& table) {
+    out << role << " table " << document::DisplayLine(table.TableName) << " (stream "
+        << document::DisplayLine(table.StreamName) << "): " << table.Records << " records, "
+        << table.IndexPages << " index pages, " << table.BlobBlocks << " blob blocks\n";
+}
+
+int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
+    const std::filesystem::path path = arguments.Positional(0);
+    const document::DocumentFileInfo info =
+        document::InspectDocumentFile(path, DocumentKey(path, context));
+    context.out << "compressed: " << (info.Compressed ? "yes" : "no") << '\n'
+                << "enciphered: " << (info.Encrypted ? "yes" : "no") << '\n';
+    for (const document::StreamInfo& stream : info.Streams) {
+        context.out << "stream " << document::DisplayLine(stream.Name) << ": " << stream.Size
+                    << " bytes\n";
+    }
+    PrintTable(context.out, "topics", info.Topics);
+    PrintTable(context.out, "articles", info.Articles);
+    return kExitOk;
+}
+
+}  // namespace
+
+Command InfoCommand() {
+    return Command{"info",
+                   "show how a document is stored",
+                   "Shows the container's flags, the size of each stream, and the records, index\n"
+                   "pages and blob blocks of each table.",
+                   {"FILE"},
+                   {},
+                   &RunInfo};
+}
+
+}  // namespace qm::cli

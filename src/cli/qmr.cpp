@@ -1,0 +1,102 @@
+#include "cli/qmr.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace qm::cli {
+namespace {
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands{InfoCommand(),   CheckCommand(),  ListCommand(),
+                                               SearchCommand(), ExportCommand(), ImportCommand()};
+    return commands;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    text.resize(std::max(width, text.size() + 2), ' ');
+    return text;
+}
+
+std::string ProgramUsage() {
+    std::string usage =
+        "Usage: qmr [--help] [--version] COMMAND [ARGUMENTS]\n"
+        "\n"
+        "Reads and writes Quillmere article documents (.qmr) without the desktop program.\n"
+        "\n"
+        "Commands:\n";
+    for (const Command& command : Commands()) {
+        usage += "  " + Padded(std::string(command.name), 10) + std::string(command.summary) + '\n';
+    }
+    usage +=
+        "\n"
+        "Run 'qmr COMMAND --help' for the arguments of a command.\n"
+        "An enciphered document's password is taken from the environment variable\n"
+        "QMR_PASSWORD, or asked for on the terminal.\n"
+        "Exit status: 0 ok, 1 problems found, 2 usage error or a file that cannot be used.\n";
+    return usage;
+}
+
+std::string CommandUsage(const Command& command) {
+    std::string usage = "Usage: qmr " + std::string(command.name);
+    for (const std::string_view positional : command.positionals) {
+        usage += ' ' + std::string(positional);
+    }
+    for (const OptionSpec& option : command.options) {
+        usage += " [" + std::string(option.name);
+        usage += option.value_name.empty() ? "]" : ' ' + std::string(option.value_name) + ']';
+    }
+    usage += "\n\n" + std::string(command.description) + "\n\nOptions:\n";
+    for (const OptionSpec& option : command.options) {
+        std::string name(option.name);
+        name += option.value_name.empty() ? "" : ' ' + std::string(option.value_name);
+        usage += "  " + Padded(name, 16) + std::string(option.help) + '\n';
+    }
+    usage += "  " + Padded("-h, --help", 16) + "show this help\n";
+    return usage;
+}
+
+int RunCommand(const Command& command, const std::vector<std::string>& arguments,
+               CommandContext& context) {
+    const std::string prefix = "qmr " + std::string(command.name) + ": ";
+    try {
+        const ParsedArguments parsed(arguments, command.options, command.positionals);
+        if (parsed.HelpRequested()) {
+            context.out << CommandUsage(command);
+            return kExitOk;
+        }
+        return command.run(parsed, context);
+    } catch (const UsageError& error) {
+        context.err << prefix << error.what() << "\nTry 'qmr " << command.name << " --help'.\n";
+    } catch (const std::exception& error) {
+        context.err << prefix << error.what() << '\n';
+    }
+    return kExitFailure;
+}
+
+}  // namespace
+
+int RunQmr(const std::vector<std::string>& arguments, CommandContext& context) {
+    if (arguments.empty()) {
+        context.err << ProgramUsage();
+        return kExitFailure;
+    }
+    const std::string& first = arguments.front();
+    if (first == "-h" || first == "--help") {
+        context.out << ProgramUsage();
+        return kExitOk;
+    }
+    if (first == "--version") {
+        context.out << "qmr " << QM_VERSION << '\n';
+        return kExitOk;
+    }
+    const auto& commands = Commands();
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&first](const Command& c) { return c.name == first; });
+    if (command == commands.end()) {
+        context.err << "qmr: unknown command '" << first << "'\nTry 'qmr --help'.\n";
+        return kExitFailure;
+    }
+    return RunCommand(*command, {arguments.begin() + 1, arguments.end()}, context);
+}
+
+}  // namespace qm::cli

@@ -1,0 +1,52 @@
+#include "cli/case_fold.h"
+#include "cli/command.h"
+#include "cli/file_access.h"
+#include "document/display_text.h"
+#include "richtext/cp1252.h"
+#include "richtext/plain_text.h"
+#include "richtext/reader.h"
+
+namespace qm::cli {
+namespace {
+
+bool BodyContains(const document::ArticleValues& article, const std::string& folded_term) {
+    if (!article.Item || article.Item->empty()) {
+        return false;
+    }
+    const std::string text = richtext::RenderPlainText(richtext::ReadRtf(*article.Item));
+    return FoldCase(text).find(folded_term) != std::string::npos;
+}
+
+int RunSearch(const ParsedArguments& arguments, CommandContext& context) {
+    const std::string folded_term = FoldCase(arguments.Positional(1));
+    if (folded_term.empty()) {
+        throw UsageError("the search term is empty");
+    }
+    const bool in_bodies = arguments.Has("--body");
+    const document::DocumentContents contents = ReadDocument(arguments.Positional(0), context);
+    for (const document::ArticleValues& article : contents.Articles) {
+        const bool hit = FoldCase(richtext::Cp1252ToUtf8(article.Title)).find(folded_term) !=
+                             std::string::npos ||
+                         (in_bodies && BodyContains(article, folded_term));
+        if (hit) {
+            context.out << document::DisplayLine(article.Category) << '\t'
+                        << document::DisplayLine(article.Title) << '\n';
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+Command SearchCommand() {
+    return Command{"search",
+                   "find articles by title or text",
+                   "Prints the topic and title, separated by a tab, of every article whose title\n"
+                   "contains TERM, ignoring letter case. With --body, the text of the articles is\n"
+                   "searched too.",
+                   {"FILE", "TERM"},
+                   {{"--body", "", "search the articles' text as well"}},
+                   &RunSearch};
+}
+
+}  // namespace qm::cli
