@@ -84,7 +84,8 @@ std::optional<std::string> DocumentKey(const std::filesystem::path& path, Comman
 
 document::DocumentContents ReadDocument(const std::filesystem::path& path,
                                         CommandContext& context) {
-    return document::ReadDocumentContents(path, DocumentKey(path, context));
+    const std::optional<std::string> key = DocumentKey(path, context);
+    return NamingFile(path, [&] { return document::ReadDocumentContents(path, key); });
 }
 
 }  // namespace qm::cli

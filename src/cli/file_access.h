@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,17 @@ void WriteOutput(const std::optional<std::filesystem::path>& path, std::string_v
 // The key for opening a document: asked for (through the context) only when
 // the file's flags say that it is enciphered.
 std::optional<std::string> DocumentKey(const std::filesystem::path& path, CommandContext& context);
+
+// Runs `read` on the document at `path`; the message of anything it throws
+// then starts with the file's name, which the lower layers do not know.
+template <typename Read>
+auto NamingFile(const std::filesystem::path& path, Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const std::exception& error) {
+        throw std::runtime_error(path.string() + ": " + error.what());
+    }
+}
 
 // The contents of a sound document, asking for its password if it has one.
 document::DocumentContents ReadDocument(const std::filesystem::path& path, CommandContext& context);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace qm::cli {
 namespace {
@@ -46,12 +47,20 @@ std::string CommandUsage(const Command& command) {
         usage += option.value_name.empty() ? "]" : ' ' + std::string(option.value_name) + ']';
     }
     usage += "\n\n" + std::string(command.description) + "\n\nOptions:\n";
+    std::vector<std::pair<std::string, std::string_view>> lines;
     for (const OptionSpec& option : command.options) {
         std::string name(option.name);
         name += option.value_name.empty() ? "" : ' ' + std::string(option.value_name);
-        usage += "  " + Padded(name, 16) + std::string(option.help) + '\n';
+        lines.emplace_back(std::move(name), option.help);
     }
-    usage += "  " + Padded("-h, --help", 16) + "show this help\n";
+    lines.emplace_back("-h, --help", "show this help");
+    std::size_t width = 0;
+    for (const auto& line : lines) {
+        width = std::max(width, line.first.size() + 2);
+    }
+    for (const auto& [name, help] : lines) {
+        usage += "  " + Padded(name, width) + std::string(help) + '\n';
+    }
     return usage;
 }
 

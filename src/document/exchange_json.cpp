@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
+#include "document/document_schema.h"
 #include "document/json.h"
 #include "richtext/cp1252.h"
 #include "richtext/plain_text.h"
@@ -30,6 +32,15 @@ JsonValue ExportArticle(std::size_t number, const ArticleValues& article) {
                              {"title", Cp1252ToUtf8(article.Title)},
                              {"body", Cp1252ToUtf8(body)},
                              {"text", richtext::RenderPlainText(richtext::ReadRtf(body))}};
+}
+
+std::size_t DeclaredSize(const TableSchema& schema, std::string_view field) {
+    for (const SchemaField& candidate : schema.Fields) {
+        if (candidate.Name == field) {
+            return static_cast<std::size_t>(candidate.Size);
+        }
+    }
+    throw std::logic_error("field missing from the document schema");
 }
 
 std::string CodePointName(char32_t code_point) {
@@ -60,10 +71,9 @@ public:
         return value->AsString();
     }
 
-    // A member as the Windows-1252 bytes the tables store; "" when absent.
-    // Field values end at a zero byte in the tables, so only blobs may hold
-    // one.
-    std::string Stored(const char* member, bool allow_zero = false) const {
+    // A member as Windows-1252 bytes, the form the tables store; "" when
+    // absent.
+    std::string Encoded(const char* member) const {
         const std::string utf8 = Text(member).value_or(std::string());
         richtext::Cp1252EncodeError error;
         std::optional<std::string> bytes = richtext::Utf8ToCp1252(utf8, &error);
@@ -72,14 +82,27 @@ public:
                              ? "character " + CodePointName(*error.code_point) + " cannot be stored"
                              : std::string("not valid UTF-8"));
         }
-        if (!allow_zero && bytes->find('\0') != std::string::npos) {
-            Fail(member, "character U+0000 cannot be stored");
-        }
         return std::move(*bytes);
     }
 
-    std::string Category() const {
-        std::string category = Stored("category");
+    // The value for a string field of the schema. The table would cut a
+    // value at a zero byte or at its declared size; refusing it keeps an
+    // import from losing text without a word.
+    std::string Field(const char* member, const TableSchema& schema, std::string_view field) const {
+        std::string bytes = Encoded(member);
+        if (bytes.find('\0') != std::string::npos) {
+            Fail(member, "character U+0000 cannot be stored");
+        }
+        const std::size_t size = DeclaredSize(schema, field);
+        if (bytes.size() > size) {
+            Fail(member, std::to_string(bytes.size()) + " characters, at most " +
+                             std::to_string(size) + " can be stored");
+        }
+        return bytes;
+    }
+
+    std::string Category(const TableSchema& schema) const {
+        std::string category = Field("category", schema, kFieldCategory);
         if (category.empty()) {
             Fail("category", "must not be empty");
         }
@@ -115,7 +138,7 @@ richtext::Document TextDocument(std::string_view text) {
 }
 
 std::optional<std::string> ImportBody(const RecordReader& reader) {
-    std::string body = reader.Stored("body", true);
+    std::string body = reader.Encoded("body");
     if (!body.empty()) {
         return body;
     }
@@ -127,12 +150,15 @@ std::optional<std::string> ImportBody(const RecordReader& reader) {
 }
 
 TopicValues ImportTopic(const RecordReader& reader) {
-    return TopicValues{reader.Category(), reader.Stored("language")};
+    const TableSchema& schema = TopicsSchema();
+    return TopicValues{reader.Category(schema), reader.Field("language", schema, kFieldLanguage)};
 }
 
 ArticleValues ImportArticle(const RecordReader& reader) {
-    return ArticleValues{reader.Category(), reader.Stored("source"), reader.Stored("url"),
-                         reader.Stored("title"), ImportBody(reader)};
+    const TableSchema& schema = ArticlesSchema();
+    return ArticleValues{reader.Category(schema), reader.Field("source", schema, kFieldSource),
+                         reader.Field("url", schema, kFieldSourceURL),
+                         reader.Field("title", schema, kFieldTitle), ImportBody(reader)};
 }
 
 const JsonValue::Array& RecordArray(const JsonValue& root, const char* name) {

@@ -17,8 +17,10 @@ namespace qm::document {
 // out and comes back in without losing a byte.
 
 // A JSON text that cannot become a document: malformed JSON, a value of the
-// wrong type, or a string the tables cannot hold. The message names the
-// record (by its position in its array, from 1) and the member.
+// wrong type, or a string the tables cannot hold (a character outside
+// Windows-1252, a zero character in a field, more characters than the field
+// takes). The message names the record (by its position in its array, from
+// 1) and the member.
 class ExchangeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

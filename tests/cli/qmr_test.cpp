@@ -100,8 +100,9 @@ protected:
 // The JSON text without its ids, so that documents can be compared by what
 // they store.
 std::string WithoutIds(const std::string& json) {
+    const document::JsonValue parsed = document::ParseJson(json);
     document::JsonValue::Object root;
-    for (const auto& [name, records] : document::ParseJson(json).AsObject()) {
+    for (const auto& [name, records] : parsed.AsObject()) {
         document::JsonValue::Array stripped;
         for (const document::JsonValue& record : records.AsArray()) {
             document::JsonValue::Object members;

@@ -37,10 +37,10 @@ std::vector<ArticleTuple> Tuples(const std::vector<ArticleValues>& articles) {
     return tuples;
 }
 
-// Every byte a field can hold (all but zero), and every byte in a body.
-std::string AllBytes(int first) {
+// The bytes from `first` to `last`, inclusive.
+std::string Bytes(int first, int last) {
     std::string bytes;
-    for (int b = first; b < 256; ++b) {
+    for (int b = first; b <= last; ++b) {
         bytes += static_cast<char>(b);
     }
     return bytes;
@@ -48,10 +48,12 @@ std::string AllBytes(int first) {
 
 DocumentContents Sample() {
     DocumentContents contents;
-    contents.Topics = {{"Caf\xE9 \x80", "fr"}, {AllBytes(1), ""}};
+    // Between them the fields of the second article hold every byte a field
+    // can hold, each within its size; its body holds every byte.
+    contents.Topics = {{"Caf\xE9 \x80", "fr"}, {Bytes(1, 50), ""}};
     contents.Articles = {
         {"Caf\xE9 \x80", "S\x81\x8D\x8F\x90\x9D", "http://x/", "Plain", std::nullopt},
-        {AllBytes(1), "", "", AllBytes(1), AllBytes(0)},
+        {Bytes(1, 50), Bytes(51, 150), "", Bytes(151, 255), Bytes(0, 255)},
         {"Caf\xE9 \x80", "", "", "Rich", std::string("{\\rtf1\\ansi Hello\\par World\\par}")},
     };
     return contents;
@@ -112,7 +114,7 @@ TEST(ExchangeJson, BodyIsStoredAsGivenEvenWhenTextDiffers) {
 
 struct RefusalCase {
     const char* name;
-    const char* json;
+    std::string json;
     const char* message;
 };
 
@@ -137,6 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "article 1: body: character U+1F600 cannot be stored"},
         RefusalCase{"ZeroInField", R"({"topics":[{"category":"T","language":"a\u0000b"}]})",
                     "topic 1: language: character U+0000 cannot be stored"},
+        RefusalCase{"TooLongForItsField",
+                    R"({"articles":[{"category":"T","title":")" + std::string(251, 'x') + R"("}]})",
+                    "article 1: title: 251 characters, at most 250 can be stored"},
+        RefusalCase{"TooLongInBytes",
+                    R"({"topics":[{"category":")" + std::string(50, 'x') + R"(\u00e9"}]})",
+                    "topic 1: category: 51 characters, at most 50 can be stored"},
         RefusalCase{"MissingCategory", R"({"topics":[{"language":"x"}]})",
                     "topic 1: category: must not be empty"},
         RefusalCase{"WrongType", R"({"articles":[{"category":"T","url":5}]})",
