@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <system_error>
+
 #include "cli/command.h"
 #include "cli/file_access.h"
 #include "document/exchange_json.h"
@@ -30,8 +33,13 @@ const ExportFormatChoice& ChosenFormat(const ParsedArguments& arguments) {
 
 int RunExport(const ParsedArguments& arguments, CommandContext& context) {
     const ExportFormatChoice& format = ChosenFormat(arguments);
-    const document::DocumentContents contents = ReadDocument(arguments.Positional(0), context);
+    const std::filesystem::path document_path = arguments.Positional(0);
     const std::optional<std::string> output = arguments.Value("-o");
+    std::error_code ignored;
+    if (output && std::filesystem::equivalent(document_path, *output, ignored)) {
+        throw UsageError("-o names the document itself, which the export would overwrite");
+    }
+    const document::DocumentContents contents = ReadDocument(document_path, context);
     WriteOutput(output ? std::optional<std::filesystem::path>(*output) : std::nullopt,
                 format.render(contents), context);
     return kExitOk;
