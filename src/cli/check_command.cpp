@@ -7,9 +7,10 @@ namespace {
 
 int RunCheck(const ParsedArguments& arguments, CommandContext& context) {
     const std::filesystem::path path = arguments.Positional(0);
-    const std::optional<std::string> key = DocumentKey(path, context);
     const std::vector<std::string> problems =
-        NamingFile(path, [&] { return document::CheckDocumentFile(path, key); });
+        ReadingDocument(path, context, [&path](const std::optional<std::string>& key) {
+            return document::CheckDocumentFile(path, key);
+        });
     for (const std::string& problem : problems) {
         context.out << problem << '\n';
     }

@@ -84,8 +84,9 @@ std::optional<std::string> DocumentKey(const std::filesystem::path& path, Comman
 
 document::DocumentContents ReadDocument(const std::filesystem::path& path,
                                         CommandContext& context) {
-    const std::optional<std::string> key = DocumentKey(path, context);
-    return NamingFile(path, [&] { return document::ReadDocumentContents(path, key); });
+    return ReadingDocument(path, context, [&path](const std::optional<std::string>& key) {
+        return document::ReadDocumentContents(path, key);
+    });
 }
 
 }  // namespace qm::cli

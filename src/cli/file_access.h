@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/command.h"
+#include "container/corrupt_file.h"
 #include "document/document_contents.h"
 
 namespace qm::cli {
@@ -28,12 +29,19 @@ void WriteOutput(const std::optional<std::filesystem::path>& path, std::string_v
 // the file's flags say that it is enciphered.
 std::optional<std::string> DocumentKey(const std::filesystem::path& path, CommandContext& context);
 
-// Runs `read` on the document at `path`; the message of anything it throws
-// then starts with the file's name, which the lower layers do not know.
+// Runs `read` with the key of the document at `path`. The message of
+// anything it throws then starts with the file's name, which the lower
+// layers do not know; an enciphered file that reads as corrupt most likely
+// met the wrong password, and the message says so.
 template <typename Read>
-auto NamingFile(const std::filesystem::path& path, Read read) -> decltype(read()) {
+auto ReadingDocument(const std::filesystem::path& path, CommandContext& context, Read read)
+    -> decltype(read(std::optional<std::string>())) {
+    const std::optional<std::string> key = DocumentKey(path, context);
     try {
-        return read();
+        return read(key);
+    } catch (const container::ECorruptFile& error) {
+        throw std::runtime_error(path.string() + ": " + error.what() +
+                                 (key ? " Is the password right?" : ""));
     } catch (const std::exception& error) {
         throw std::runtime_error(path.string() + ": " + error.what());
     }

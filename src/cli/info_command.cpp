@@ -14,9 +14,10 @@ void PrintTable(std::ostream& out, const char* role, const document::TableInfo& 
 
 int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
     const std::filesystem::path path = arguments.Positional(0);
-    const std::optional<std::string> key = DocumentKey(path, context);
     const document::DocumentFileInfo info =
-        NamingFile(path, [&] { return document::InspectDocumentFile(path, key); });
+        ReadingDocument(path, context, [&path](const std::optional<std::string>& key) {
+            return document::InspectDocumentFile(path, key);
+        });
     context.out << "compressed: " << (info.Compressed ? "yes" : "no") << '\n'
                 << "enciphered: " << (info.Encrypted ? "yes" : "no") << '\n';
     for (const document::StreamInfo& stream : info.Streams) {

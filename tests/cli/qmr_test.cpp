@@ -173,7 +173,9 @@ TEST_F(Qmr, EncipheredDocumentsAskForThePasswordOnlyThen) {
     EXPECT_EQ(password_requests_, 1);
 
     password_ = "wrong";
-    EXPECT_EQ(Run({"list", Path("secret.qmr")}).code, 2);
+    const Result refused = Run({"list", Path("secret.qmr")});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_THAT(refused.err, HasSubstr("password"));
 }
 
 TEST_F(Qmr, DamagedDocumentIsReportedNotTrusted) {
