@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct MistakeCase {
     std::vector<std::string> arguments;
     const char* message;
 };
+
+void PrintTo(const MistakeCase& c, std::ostream* os) {
+    for (const std::string& argument : c.arguments) {
+        *os << argument << ' ';
+    }
+}
 
 class ArgumentMistake : public ::testing::TestWithParam<MistakeCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,10 @@ struct CommandCase {
     const char* out;  // expected in full when not null
     const char* err;  // expected as part of the error output
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class QmrCommand : public Qmr, public ::testing::WithParamInterface<CommandCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -117,6 +118,10 @@ struct RefusalCase {
     std::string json;
     const char* message;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExchangeRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
