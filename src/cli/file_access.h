@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "container/corrupt_file.h"
 #include "document/document_contents.h"
+#include "document/document_error.h"
 
 namespace qm::cli {
 
@@ -37,13 +38,18 @@ template <typename Read>
 auto ReadingDocument(const std::filesystem::path& path, CommandContext& context, Read read)
     -> decltype(read(std::optional<std::string>())) {
     const std::optional<std::string> key = DocumentKey(path, context);
+    const auto named = [&path, &key](const std::exception& error, bool reads_as_damaged) {
+        return std::runtime_error(path.string() + ": " + error.what() +
+                                  (key && reads_as_damaged ? " Is the password right?" : ""));
+    };
     try {
         return read(key);
     } catch (const container::ECorruptFile& error) {
-        throw std::runtime_error(path.string() + ": " + error.what() +
-                                 (key ? " Is the password right?" : ""));
+        throw named(error, true);
+    } catch (const document::EDocumentDamaged& error) {
+        throw named(error, true);
     } catch (const std::exception& error) {
-        throw std::runtime_error(path.string() + ": " + error.what());
+        throw named(error, false);
     }
 }
 
