@@ -18,6 +18,7 @@
 #include "document/contents_transfer.h"
 #include "document/document_file.h"
 #include "document/standalone_document.h"
+#include "peak_memory.h"
 
 using namespace qm;
 
@@ -54,16 +55,6 @@ double Seconds(Action&& action) {
     const auto start = std::chrono::steady_clock::now();
     action();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long PeakResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return 0;
 }
 
 int Run(int articles) {

@@ -24,6 +24,7 @@
 #include "engine/data_session.h"
 #include "engine/field_codec.h"
 #include "engine/table_definition_check.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -78,16 +79,6 @@ double Time(Action&& action) {
     action();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
-}
-
-long PeakResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return 0;
 }
 
 // The engine: the articles table as a document defines it, in memory,
