@@ -108,8 +108,12 @@ int main(int argc, char** argv) {
             continue;
         std::fflush(stdout);
         const pid_t child = fork();
-        if (child == 0)
-            _exit(Run(articles));
+        if (child == 0) {
+            const int status = Run(articles);
+            // _exit leaves stdio alone, so the report is flushed here.
+            std::fflush(stdout);
+            _exit(status);
+        }
         int status = 0;
         waitpid(child, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
