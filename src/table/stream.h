@@ -23,6 +23,22 @@ public:
     std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
 };
 
+// The position a seek from `position` arrives at; `size` is asked for only
+// when the seek is from the end.
+template <typename SizeOf>
+std::int64_t SeekTarget(std::int64_t position, std::int64_t offset, TSeekOrigin origin,
+                        SizeOf&& size) {
+    switch (origin) {
+        case TSeekOrigin::soBeginning:
+            return offset;
+        case TSeekOrigin::soCurrent:
+            return position + offset;
+        case TSeekOrigin::soEnd:
+            return size() + offset;
+    }
+    return position;
+}
+
 // How a blob field's stream is opened.
 enum class TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 

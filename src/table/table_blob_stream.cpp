@@ -72,17 +72,7 @@ std::int32_t TTableBlobStream::Write(const void* buffer, std::int32_t count) {
 }
 
 std::int64_t TTableBlobStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    switch (origin) {
-        case TSeekOrigin::soBeginning:
-            position_ = offset;
-            break;
-        case TSeekOrigin::soCurrent:
-            position_ += offset;
-            break;
-        case TSeekOrigin::soEnd:
-            position_ = Size() + offset;
-            break;
-    }
+    position_ = SeekTarget(position_, offset, origin, [this] { return Size(); });
     return position_;
 }
 

@@ -64,17 +64,7 @@ std::int32_t TTableImageStream::Write(const void* buffer, std::int32_t count) {
 }
 
 std::int64_t TTableImageStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    switch (origin) {
-        case TSeekOrigin::soBeginning:
-            position_ = offset;
-            break;
-        case TSeekOrigin::soCurrent:
-            position_ += offset;
-            break;
-        case TSeekOrigin::soEnd:
-            position_ = offset + Size();
-            break;
-    }
+    position_ = SeekTarget(position_, offset, origin, [this] { return Size(); });
     return position_;
 }
 

@@ -31,9 +31,7 @@ public:
         return count;
     }
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        position_ = offset + (origin == TSeekOrigin::soBeginning ? 0
-                              : origin == TSeekOrigin::soCurrent ? position_
-                                                                 : std::int64_t(Bytes.size()));
+        position_ = SeekTarget(position_, offset, origin, [this] { return Size(); });
         return position_;
     }
     std::int64_t Size() override { return std::int64_t(Bytes.size()); }
