@@ -7,8 +7,9 @@
 namespace qm::container::lzh {
 
 // Reads bit fields most significant bit first. Past the end of the input it
-// supplies zero bits: a truncated stream decodes to something (or fails on
-// its tables) instead of stopping short.
+// supplies zero bits, so that looking ahead near the end needs no special
+// case; the decoder asks how far it has read past the end to tell a
+// truncated stream from a complete one.
 class TBitReader {
 public:
     explicit TBitReader(std::span<const std::uint8_t> input) : input_(input) { Refill(); }
@@ -34,6 +35,13 @@ public:
         return value;
     }
 
+    // Bits consumed beyond the last input byte; zero for a complete stream.
+    std::size_t BitsConsumedPastEnd() const {
+        const std::size_t consumed = 8 * (next_ + padding_) - count_;
+        const std::size_t available = 8 * input_.size();
+        return consumed > available ? consumed - available : 0;
+    }
+
 private:
     // Tops the buffer up to at least 56 bits, with whole bytes at once while
     // the input lasts.
@@ -50,7 +58,12 @@ private:
             return;
         }
         while (count_ <= 56) {
-            const std::uint8_t byte = next_ < input_.size() ? input_[next_++] : 0;
+            std::uint8_t byte = 0;
+            if (next_ < input_.size()) {
+                byte = input_[next_++];
+            } else {
+                ++padding_;
+            }
             bits_ = (bits_ << 8) | byte;
             count_ += 8;
         }
@@ -58,6 +71,8 @@ private:
 
     std::span<const std::uint8_t> input_;
     std::size_t next_ = 0;
+    // Zero bytes supplied after the input ran out.
+    std::size_t padding_ = 0;
     std::uint64_t bits_ = 0;
     unsigned count_ = 0;
 };

@@ -23,6 +23,9 @@ static_assert(kCodeLengthZeroSkipAfter + 3 <= kCodeLengthSymbols);
 
 // Documents rarely compress better than this.
 constexpr std::size_t kPlausibleRatio = 16;
+// A complete stream ends with its own padding bits; this much more is
+// tolerated from writers that pad differently.
+constexpr std::size_t kTrailingSlackBits = 16;
 
 [[noreturn]] void RaiseCorruptData() {
     throw ECorruptFile("Compressed file is corrupt");
@@ -33,13 +36,18 @@ public:
     explicit TLzhDecoder(std::span<const std::uint8_t> input) : reader_(input) {}
 
     // Output is produced a window at a time and appended, so a stated length
-    // the data cannot back costs memory only as far as decoding gets.
+    // the data cannot back costs memory only as far as the data reaches.
     void Expand(std::uint32_t length, TMemoryStream& output) {
         std::uint32_t produced = 0;
         while (produced < length) {
             const auto piece =
                 static_cast<std::uint32_t>(std::min<std::size_t>(kWindowSize, length - produced));
             DecodePiece(piece);
+            // A stream that needs bits it does not have was cut short or
+            // states a length its data does not hold; decoding on would
+            // invent output up to that length.
+            if (reader_.BitsConsumedPastEnd() > kTrailingSlackBits)
+                RaiseCorruptData();
             output.Write(window_.data(), piece);
             produced += piece;
         }

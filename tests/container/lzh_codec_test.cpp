@@ -220,19 +220,23 @@ INSTANTIATE_TEST_SUITE_P(
                      Fields(1, {{16, 1}, {5, 0}, {5, 0}, {9, 0}, {9, 300}, {4, 0}, {4, 14}})}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(LzhCodec, TruncatedDataReadsZeroBitsOrFailsAsCorrupt) {
+TEST(LzhCodec, TruncatedDataIsCorrupt) {
     const auto data = ArticleText(60000, 5);
     const auto compressed = Compress(data);
     for (const double keep : {0.2, 0.5, 0.9, 0.999}) {
         auto cut = compressed;
         cut.resize(static_cast<std::size_t>(static_cast<double>(cut.size()) * keep));
         SCOPED_TRACE(cut.size());
-        try {
-            const auto output = Expand(cut);
-            EXPECT_EQ(output.size(), data.size());
-        } catch (const ECorruptFile&) {
-        }
+        EXPECT_THROW(Expand(cut), ECorruptFile);
     }
+}
+
+// Zero bits past the end decode to output of their own; a stated length
+// that the data cannot back must fail rather than invent gigabytes.
+TEST(LzhCodec, StatedLengthBeyondTheDataIsCorrupt) {
+    auto compressed = Compress(ArticleText(3000, 2));
+    compressed[0] = compressed[1] = compressed[2] = compressed[3] = 0xFF;
+    EXPECT_THROW(Expand(compressed), ECorruptFile);
 }
 
 // Fibonacci frequencies make a tree deeper than 16 levels, so the writer has
