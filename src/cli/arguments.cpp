@@ -9,9 +9,11 @@ bool IsHelp(std::string_view argument) {
     return argument == "-h" || argument == "--help";
 }
 
-const OptionSpec* FindOption(const std::vector<OptionSpec>& options, std::string_view name) {
-    const auto found = std::find_if(options.begin(), options.end(),
-                                    [name](const OptionSpec& spec) { return spec.name == name; });
+const OptionDefinition* FindOption(const std::vector<OptionDefinition>& options,
+                                   std::string_view name) {
+    const auto found =
+        std::find_if(options.begin(), options.end(),
+                     [name](const OptionDefinition& option) { return option.name == name; });
     return found == options.end() ? nullptr : &*found;
 }
 
@@ -30,7 +32,7 @@ std::string ExpectedPositionals(const std::vector<std::string_view>& names) {
 }  // namespace
 
 ParsedArguments::ParsedArguments(const std::vector<std::string>& arguments,
-                                 const std::vector<OptionSpec>& options,
+                                 const std::vector<OptionDefinition>& options,
                                  const std::vector<std::string_view>& positional_names) {
     const auto options_end = std::find(arguments.begin(), arguments.end(), "--");
     if (std::any_of(arguments.begin(), options_end, IsHelp)) {
@@ -49,15 +51,15 @@ ParsedArguments::ParsedArguments(const std::vector<std::string>& arguments,
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const OptionSpec* spec = FindOption(options, name);
-        if (spec == nullptr) {
+        const OptionDefinition* option = FindOption(options, name);
+        if (option == nullptr) {
             throw UsageError("unknown option " + name);
         }
         if (options_.count(name) != 0) {
             throw UsageError(name + " given twice");
         }
         std::string value;
-        if (spec->value_name.empty()) {
+        if (option->value_name.empty()) {
             if (equals != std::string::npos) {
                 throw UsageError(name + " takes no value");
             }
@@ -66,7 +68,7 @@ ParsedArguments::ParsedArguments(const std::vector<std::string>& arguments,
         } else if (it + 1 != arguments.end() && it + 1 != options_end) {
             value = *++it;
         } else {
-            throw UsageError(name + " needs a value (" + std::string(spec->value_name) + ")");
+            throw UsageError(name + " needs a value (" + std::string(option->value_name) + ")");
         }
         options_.emplace(name, std::move(value));
     }

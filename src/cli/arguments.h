@@ -16,7 +16,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionDefinition {
     // "--topic" or "-o".
     std::string_view name;
     // Shown in help; empty for a flag that takes no value.
@@ -30,7 +30,7 @@ struct OptionSpec {
 class ParsedArguments {
 public:
     ParsedArguments(const std::vector<std::string>& arguments,
-                    const std::vector<OptionSpec>& options,
+                    const std::vector<OptionDefinition>& options,
                     const std::vector<std::string_view>& positional_names);
 
     bool HelpRequested() const { return help_; }

@@ -33,7 +33,7 @@ struct Command {
     std::string_view summary;
     std::string_view description;
     std::vector<std::string_view> positionals;
-    std::vector<OptionSpec> options;
+    std::vector<OptionDefinition> options;
     int (*run)(const ParsedArguments& arguments, CommandContext& context);
 };
 

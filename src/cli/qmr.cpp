@@ -42,13 +42,13 @@ std::string CommandUsage(const Command& command) {
     for (const std::string_view positional : command.positionals) {
         usage += ' ' + std::string(positional);
     }
-    for (const OptionSpec& option : command.options) {
+    for (const OptionDefinition& option : command.options) {
         usage += " [" + std::string(option.name);
         usage += option.value_name.empty() ? "]" : ' ' + std::string(option.value_name) + ']';
     }
     usage += "\n\n" + std::string(command.description) + "\n\nOptions:\n";
     std::vector<std::pair<std::string, std::string_view>> lines;
-    for (const OptionSpec& option : command.options) {
+    for (const OptionDefinition& option : command.options) {
         std::string name(option.name);
         name += option.value_name.empty() ? "" : ' ' + std::string(option.value_name);
         lines.emplace_back(std::move(name), option.help);

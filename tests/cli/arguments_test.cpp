@@ -10,7 +10,7 @@
 namespace qm::cli {
 namespace {
 
-const std::vector<OptionSpec> kOptions{
+const std::vector<OptionDefinition> kOptions{
     {"--topic", "NAME", ""}, {"--body", "", ""}, {"-o", "OUT", ""}};
 const std::vector<std::string_view> kPositionals{"FILE", "TERM"};
 
