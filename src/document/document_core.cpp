@@ -1,5 +1,7 @@
 #include "document/document_core.h"
 
+#include <utility>
+
 #include "document/document_schema.h"
 #include "document/text_case.h"
 #include "table/field.h"
@@ -40,10 +42,12 @@ void TDocumentCore::SetUpDocumentTables() {
 
 void TDocumentCore::ConnectEvents() {
     const auto markModified = [this](table::TDataSet&) { DocumentModified = true; };
-    TableMain.BeforeInsert = markModified;
+    TableMain.BeforeInsert = [this](table::TDataSet&) {
+        DocumentModified = true;
+        Call(ActivateCtrls);
+    };
+    TableMain.BeforeEdit = [this](table::TDataSet&) { Call(ActivateCtrls); };
     TableMain.AfterEdit = markModified;
-    // Deleting an article is a change to save like any other.
-    TableMain.AfterDelete = markModified;
     TableMain.OnNewRecord = [this](table::TDataSet& articles) {
         articles.FieldByName(kFieldCategory).SetAsString(CurrentCategory());
     };
@@ -51,10 +55,33 @@ void TDocumentCore::ConnectEvents() {
         table::TField& category = articles.FieldByName(kFieldCategory);
         if (category.AsString().empty())
             category.SetAsString(CurrentCategory());
+        Call(DeActivateCtrls);
+    };
+    TableMain.AfterPost = [this](table::TDataSet&) {
+        Call(DeActivateCtrls);
+        ContentsChanged();
+    };
+    TableMain.AfterCancel = [this](table::TDataSet&) { Call(DeActivateCtrls); };
+    // Deleting an article is a change to save like any other.
+    TableMain.AfterDelete = [this](table::TDataSet&) {
+        DocumentModified = true;
+        ContentsChanged();
     };
     TableIndex.AfterInsert = markModified;
     TableIndex.AfterEdit = markModified;
-    TableIndex.AfterPost = [this](table::TDataSet&) { SubMenuPopulate(); };
+    TableIndex.AfterPost = [this](table::TDataSet&) {
+        SubMenuPopulate();
+        ContentsChanged();
+    };
+    TableIndex.AfterDelete = [this](table::TDataSet&) { ContentsChanged(); };
+}
+
+void TDocumentCore::ContentsChanged() {
+    if (contentsBatch_ > 0) {
+        contentsChanged_ = true;
+        return;
+    }
+    Call(OnContentsChanged);
 }
 
 std::string TDocumentCore::CurrentCategory() const {
@@ -74,24 +101,44 @@ void TDocumentCore::AddTopic(const std::string& name) {
 
 void TDocumentCore::DeleteTopic(bool confirmed) {
     if (confirmed && TableIndex.Active()) {
-        const std::string topic = CurrentCategory();
-        TableMain.SetMasterSource(nullptr);
+        // The controls and views hear of the cascade once, when it is over,
+        // not once per article deleted from the detached table.
+        ++contentsBatch_;
+        TableMain.DisableControls();
         try {
-            TableMain.First();
-            while (!TableMain.Eof()) {
-                if (TableMain.FieldByName(kFieldCategory).AsString() == topic)
-                    TableMain.Delete();
-                else
-                    TableMain.Next();
-            }
+            DeleteArticlesOf(CurrentCategory());
+            TableIndex.Delete();
         } catch (...) {
-            TableMain.SetMasterSource(&DataIndex);
+            EndContentsBatch();
             throw;
         }
-        TableMain.SetMasterSource(&DataIndex);
-        TableIndex.Delete();
+        EndContentsBatch();
     }
     DocumentModified = true;
+}
+
+void TDocumentCore::DeleteArticlesOf(const std::string& topic) {
+    TableMain.SetMasterSource(nullptr);
+    try {
+        TableMain.First();
+        while (!TableMain.Eof()) {
+            if (TableMain.FieldByName(kFieldCategory).AsString() == topic)
+                TableMain.Delete();
+            else
+                TableMain.Next();
+        }
+    } catch (...) {
+        TableMain.SetMasterSource(&DataIndex);
+        throw;
+    }
+    TableMain.SetMasterSource(&DataIndex);
+}
+
+void TDocumentCore::EndContentsBatch() {
+    TableMain.EnableControls();
+    --contentsBatch_;
+    if (std::exchange(contentsChanged_, false))
+        ContentsChanged();
 }
 
 bool TDocumentCore::AddArticle() {

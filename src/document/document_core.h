@@ -6,6 +6,7 @@
 #include <string>
 
 #include "container/stream_collection.h"
+#include "document/document_images.h"
 #include "document/recent_files.h"
 #include "document/topic_list.h"
 #include "table/data_source.h"
@@ -24,11 +25,16 @@ enum class TOpenResult {
     Refused,
 };
 
+// The answers to "Save changes?"; Cancel abandons the command that asked.
+enum class TSaveChangesAnswer { Yes, No, Cancel };
+
+// What a file command hands to TDocumentCore::FileWorkRunner.
+enum class TFileWork { Reading, Writing };
+
 // The user's side of the file commands: answers to the prompts and the
 // file dialogs. An empty optional is a cancelled dialog.
 struct TDocumentPrompts {
-    // "Save changes?": true for Yes.
-    std::function<bool()> SaveChanges;
+    std::function<TSaveChangesAnswer()> SaveChanges;
     std::function<std::optional<std::string>()> ChooseFileToSave;
 };
 
@@ -63,6 +69,25 @@ public:
     // reason; the desktop program shows "This file seems to be corrupt!".
     std::function<void(const std::string& reason)> OnCorrupt;
 
+    // The window's part in the articles table's events: the article
+    // controls become editable when an insert or edit starts, and read-only
+    // again when it is posted (before the record is written) or cancelled.
+    std::function<void()> ActivateCtrls;
+    std::function<void()> DeActivateCtrls;
+    // Runs the part of Open and Save that reads or writes the file; that
+    // part touches neither the tables nor anything else of the core, so the
+    // desktop program runs it on a worker thread while its window stays
+    // responsive. It must return only once `work` has ended, and pass on
+    // what `work` raised. Unset, the work runs right away.
+    std::function<void(TFileWork kind, const std::string& path, const std::function<void()>& work)>
+        FileWorkRunner;
+
+    // Told once after every change to what the tables hold: a topic or an
+    // article posted or deleted (a topic deleted with its articles counts
+    // once), a document loaded or emptied. Views that list the contents
+    // read them again.
+    std::function<void()> OnContentsChanged;
+
     // Topics and articles. `name` is the new-topic box's value; an empty one
     // adds nothing. The modified flag is set in any case.
     void AddTopic(const std::string& name);
@@ -93,7 +118,8 @@ public:
     bool Save(const TDocumentPrompts& prompts);
     bool SaveAs(const std::optional<std::string>& chosen, const TDocumentPrompts& prompts);
     // Empties the document, asking to save first when it is modified; false
-    // when that save did not happen and nothing was emptied.
+    // when the question was cancelled or the save did not happen, and
+    // nothing was emptied.
     bool New(const TDocumentPrompts& prompts);
     bool Close(const TDocumentPrompts& prompts);
     // Before the program ends: false when a wanted save did not happen.
@@ -103,9 +129,24 @@ private:
     void SetUpTable(table::TEngineTable& table, const struct TableSchema& schema);
     void ConnectEvents();
     bool SaveIfWanted(const TDocumentPrompts& prompts);
+    void Call(const std::function<void()>& hook) const {
+        if (hook)
+            hook();
+    }
+    void ContentsChanged();
+    void EndContentsBatch();
+    // Deletes every article whose Category is `topic` exactly, with the
+    // articles table detached from its master meanwhile.
+    void DeleteArticlesOf(const std::string& topic);
     void EmptyTables();
-    void LoadTables(const container::TStreamCollection& collection);
+    void LoadTables(TDocumentImages& images);
+    TOpenResult Refuse(const std::string& reason);
+    void RunFileWork(TFileWork kind, const std::string& path, const std::function<void()>& work);
     std::string CurrentCategory() const;
+
+    // While above 0, changes are collected and told once it drops to 0.
+    int contentsBatch_ = 0;
+    bool contentsChanged_ = false;
 };
 
 }  // namespace qm::document

@@ -4,34 +4,17 @@
 #include "container/stream_error.h"
 #include "document/document_core.h"
 #include "document/document_error.h"
-#include "document/document_file.h"
-#include "document/document_schema.h"
-#include "document/document_tables.h"
 #include "document/memory_stream_adapter.h"
 
 namespace qm::document {
-namespace {
 
-// Empties the collection when a command is done with it, also on failure.
-class TCollectionUse {
-public:
-    explicit TCollectionUse(container::TStreamCollection& collection) : collection_(collection) {}
-    ~TCollectionUse() { collection_.DropAllStreams(); }
-    TCollectionUse(const TCollectionUse&) = delete;
-    TCollectionUse& operator=(const TCollectionUse&) = delete;
-
-private:
-    container::TStreamCollection& collection_;
-};
-
-container::TMemoryStream Fetch(const container::TStreamCollection& collection,
-                               const TableSchema& schema) {
-    container::TMemoryStream stream;
-    collection.FetchStream(schema.StreamName, stream);
-    return stream;
+void TDocumentCore::RunFileWork(TFileWork kind, const std::string& path,
+                                const std::function<void()>& work) {
+    if (FileWorkRunner)
+        FileWorkRunner(kind, path, work);
+    else
+        work();
 }
-
-}  // namespace
 
 TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
     std::string path;
@@ -47,49 +30,44 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
         CurrentFileName = path;
         return TOpenResult::NoSuchFile;
     }
-    const TCollectionUse use(StreamCollection1);
+    TDocumentImages images;
     try {
-        StreamCollection1.LoadCollectionFile(path);
-        // The whole file is checked in tables of its own first, so that a
-        // damaged one leaves the open document as it was.
-        TDocumentTables scratch;
-        LoadDocumentTables(StreamCollection1, scratch);
+        RunFileWork(TFileWork::Reading, path,
+                    [&] { images = ReadDocumentImages(StreamCollection1, path); });
     } catch (const container::EFOpenError&) {
         throw;
     } catch (const container::ECorruptFile& error) {
-        if (OnCorrupt)
-            OnCorrupt(error.what());
-        return TOpenResult::Refused;
+        return Refuse(error.what());
     } catch (const container::EStreamError& error) {
-        if (OnCorrupt)
-            OnCorrupt(error.what());
-        return TOpenResult::Refused;
+        return Refuse(error.what());
     } catch (const EDocumentDamaged& error) {
-        if (OnCorrupt)
-            OnCorrupt(error.Problem());
-        return TOpenResult::Refused;
+        return Refuse(error.Problem());
     }
-    LoadTables(StreamCollection1);
+    LoadTables(images);
     CurrentFileName = path;
     HistoryList.Remember(path);
     SubMenuPopulate();
+    ContentsChanged();
     return TOpenResult::Opened;
 }
 
-void TDocumentCore::LoadTables(const container::TStreamCollection& collection) {
-    container::TMemoryStream topics = Fetch(collection, TopicsSchema());
-    container::TMemoryStream articles = Fetch(collection, ArticlesSchema());
-    TMemoryStreamAdapter topicsImage(topics);
-    TMemoryStreamAdapter articlesImage(articles);
+TOpenResult TDocumentCore::Refuse(const std::string& reason) {
+    if (OnCorrupt)
+        OnCorrupt(reason);
+    return TOpenResult::Refused;
+}
+
+void TDocumentCore::LoadTables(TDocumentImages& images) {
+    TMemoryStreamAdapter topicsImage(images.Topics);
+    TMemoryStreamAdapter articlesImage(images.Articles);
     TableIndex.ReadImage(topicsImage);
     TableMain.ReadImage(articlesImage);
 }
 
 bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
-    container::TMemoryStream articles;
-    container::TMemoryStream topics;
-    TMemoryStreamAdapter articlesImage(articles);
-    TMemoryStreamAdapter topicsImage(topics);
+    TDocumentImages images;
+    TMemoryStreamAdapter articlesImage(images.Articles);
+    TMemoryStreamAdapter topicsImage(images.Topics);
     TableMain.WriteImage(articlesImage);
     TableIndex.WriteImage(topicsImage);
     if (CurrentFileName.empty() && prompts.ChooseFileToSave) {
@@ -98,12 +76,9 @@ bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
     }
     if (CurrentFileName.empty())
         return false;
-    {
-        const TCollectionUse use(StreamCollection1);
-        StreamCollection1.PutStream(TopicsSchema().StreamName, topics);
-        StreamCollection1.PutStream(ArticlesSchema().StreamName, articles);
-        StreamCollection1.StoreCollectionFile(CurrentFileName);
-    }
+    const std::string path = CurrentFileName;
+    RunFileWork(TFileWork::Writing, path,
+                [&] { WriteDocumentImages(StreamCollection1, path, images); });
     DocumentModified = false;
     return true;
 }
@@ -116,9 +91,17 @@ bool TDocumentCore::SaveAs(const std::optional<std::string>& chosen,
 }
 
 bool TDocumentCore::SaveIfWanted(const TDocumentPrompts& prompts) {
-    if (!DocumentModified || !prompts.SaveChanges || !prompts.SaveChanges())
+    if (!DocumentModified || !prompts.SaveChanges)
         return true;
-    return Save(prompts);
+    switch (prompts.SaveChanges()) {
+        case TSaveChangesAnswer::Yes:
+            return Save(prompts);
+        case TSaveChangesAnswer::No:
+            return true;
+        case TSaveChangesAnswer::Cancel:
+            break;
+    }
+    return false;
 }
 
 void TDocumentCore::EmptyTables() {
@@ -127,6 +110,7 @@ void TDocumentCore::EmptyTables() {
     // The topic list follows the emptied tables rather than keeping the old
     // names until the next change.
     SubMenuPopulate();
+    ContentsChanged();
 }
 
 bool TDocumentCore::New(const TDocumentPrompts& prompts) {

@@ -200,6 +200,52 @@ TEST_F(DocumentCoreFiles, HistoryKeepsEachPathOnceMostRecentFirst) {
               std::vector<std::string>(expected.begin(), expected.begin() + 6));
 }
 
+TEST_F(DocumentCoreFiles, CancelledSaveQuestionAbandonsTheCommand) {
+    const std::string path = Sample("sample.qmr");
+    ASSERT_EQ(core.Open(path), TOpenResult::Opened);
+    core.AddTopic("Unsaved");
+    const std::vector<char> onDisk = Bytes(path);
+    const TDocumentPrompts cancel = Answers(TSaveChangesAnswer::Cancel, path);
+    EXPECT_FALSE(core.New(cancel));
+    EXPECT_FALSE(core.Close(cancel));
+    EXPECT_FALSE(core.ReadyToQuit(cancel));
+    EXPECT_EQ(saveQuestions, 3);
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_EQ(core.CurrentFileName, path);
+    EXPECT_TRUE(core.DocumentModified);
+    EXPECT_EQ(core.TableIndex.RecordCount(), 4) << "nothing emptied";
+    EXPECT_EQ(Bytes(path), onDisk) << "nothing saved";
+}
+
+TEST_F(DocumentCoreFiles, FileWorkGoesThroughTheRunnerAndItsFailuresComeBack) {
+    std::vector<std::pair<TFileWork, std::string>> runs;
+    core.FileWorkRunner = [&](TFileWork kind, const std::string& path,
+                              const std::function<void()>& work) {
+        runs.emplace_back(kind, path);
+        work();
+    };
+    const std::string good = Sample("good.qmr");
+    ASSERT_EQ(core.Open(good), TOpenResult::Opened);
+    const std::string copy = directory.File("copy.qmr").string();
+    ASSERT_TRUE(core.SaveAs(copy, Answers(false)));
+    const std::string bad = directory.File("bad.qmr").string();
+    Overwrite(bad, {'n', 'o', 't', ' ', 'a', ' ', 'd', 'o', 'c'});
+    core.OnCorrupt = [this](const std::string& reason) { corruptReports_.push_back(reason); };
+    EXPECT_EQ(core.Open(bad), TOpenResult::Refused);
+    EXPECT_EQ(corruptReports_.size(), 1u);
+    const std::vector<std::pair<TFileWork, std::string>> expected{
+        {TFileWork::Reading, good}, {TFileWork::Writing, copy}, {TFileWork::Reading, bad}};
+    EXPECT_EQ(runs, expected);
+    EXPECT_EQ(ReadDocumentContents(copy), ReadDocumentContents(good));
+}
+
+TEST_F(DocumentCoreFiles, AFailedWriteLeavesTheDocumentModified) {
+    core.AddTopic("Travel");
+    const std::string path = directory.File("no-such-folder/doc.qmr").string();
+    EXPECT_ANY_THROW(core.Save(Answers(true, path)));
+    EXPECT_TRUE(core.DocumentModified);
+}
+
 TEST(RecentFiles, PathDifferingInCaseReplacesItsEntry) {
     TRecentFiles history;
     history.Assign({"/docs/a.qmr", "/docs/B.qmr"});
