@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "app/document_tree_model.h"
 #include "app/error_report.h"
@@ -83,27 +84,33 @@ void TDocumentTreeView::TablesMoved() {
 
 void TDocumentTreeView::FollowTables() {
     followPending_ = false;
+    const bool topicsMoved = std::exchange(topicsMoved_, false);
+    const bool articlesMoved = std::exchange(articlesMoved_, false);
     const document::TDocumentOutline& outline = model_->Outline();
     const std::optional<int> topic = outline.CurrentTopic();
     const std::optional<int> article = outline.CurrentArticle();
-    const bool topicMoved = topic != followedTopic_;
-    const bool articleMoved = article != followedArticle_;
+    const bool otherTopic = topic != followedTopic_;
     followedTopic_ = topic;
-    followedArticle_ = article;
     const QModelIndex current = currentIndex();
-    if (!topicMoved && !articleMoved && current.isValid())
-        return;
     if (!topic) {
         Select({});
         return;
     }
-    // A topic reached by other means shows as its node; an article moved to
-    // within the topic shows as its own, and so does the article shown
-    // before the tree was read anew.
-    const bool showArticle =
-        article && !topicMoved &&
-        (articleMoved || TDocumentTreeModel::Level(current) == 1 || followedLevel_ == 1);
-    Select(showArticle ? model_->ArticleIndex(*topic, *article) : model_->TopicIndex(*topic));
+    const QModelIndex topicNode = model_->TopicIndex(*topic);
+    // Another topic shows as its node; a move among the articles shows the
+    // article; after the tree was read anew the same kind of node as before.
+    if (otherTopic) {
+        Select(topicNode);
+    } else if (articlesMoved) {
+        if (article)
+            Select(model_->ArticleIndex(*topic, *article));
+        else if (!current.isValid())
+            Select(topicNode);
+    } else if (topicsMoved || !current.isValid()) {
+        Select(followedLevel_ == 1 && article && !topicsMoved
+                   ? model_->ArticleIndex(*topic, *article)
+                   : topicNode);
+    }
 }
 
 void TDocumentTreeView::Select(const QModelIndex& index) {
@@ -133,8 +140,9 @@ void TDocumentTreeView::currentChanged(const QModelIndex& current, const QModelI
     });
     // The tables stand where the user chose; that is no move to follow.
     followedTopic_ = model_->Outline().CurrentTopic();
-    followedArticle_ = model_->Outline().CurrentArticle();
     followedLevel_ = TDocumentTreeModel::Level(current);
+    topicsMoved_ = false;
+    articlesMoved_ = false;
 }
 
 }  // namespace qm::app

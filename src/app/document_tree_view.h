@@ -42,17 +42,24 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // Hears of one table's moves.
     class TLink final : public table::TDataLink {
     public:
-        explicit TLink(TDocumentTreeView& tree) : tree_(tree) {}
+        TLink(TDocumentTreeView& tree, bool& moved) : tree_(tree), moved_(moved) {}
 
     protected:
-        void ActiveChanged() override { tree_.TablesMoved(); }
-        void DataSetChanged() override { tree_.TablesMoved(); }
-        void RecordChanged(table::TField*) override { tree_.TablesMoved(); }
+        void ActiveChanged() override { Moved(); }
+        void DataSetChanged() override { Moved(); }
+        void DataSetScrolled(int) override { Moved(); }
 
     private:
+        void Moved() {
+            moved_ = true;
+            tree_.TablesMoved();
+        }
+
         TDocumentTreeView& tree_;
+        bool& moved_;
     };
 
     void TablesMoved();
@@ -61,13 +68,14 @@ private:
     document::TDocumentCore& core_;
     TUserPrompts& prompts_;
     TDocumentTreeModel* model_;
-    TLink topicsLink_{*this};
-    TLink articlesLink_{*this};
+    bool topicsMoved_ = false;
+    bool articlesMoved_ = false;
+    TLink topicsLink_{*this, topicsMoved_};
+    TLink articlesLink_{*this, articlesMoved_};
     bool followPending_ = false;
     bool selecting_ = false;
-    // Where the tables stood when the selection last followed them.
+    // The topic the selection last followed, and the level last selected.
     std::optional<int> followedTopic_;
-    std::optional<int> followedArticle_;
     int followedLevel_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include "app/command_line.h"
@@ -46,6 +47,13 @@ TreeFontSetting SettingOf(const QFont& font) {
     setting.Underline = font.underline();
     setting.StrikeOut = font.strikeOut();
     return setting;
+}
+
+const QString kFileFilter = QStringLiteral("Quillmere Files (*.qmr)");
+
+// File dialogs start in the user's documents folder.
+QString DocumentsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 void RefreshDesktopCaches(const std::filesystem::path& dataHome) {
@@ -93,6 +101,13 @@ TMainForm::TMainForm(TProgramEnvironment environment)
 
 TMainForm::~TMainForm() {
     closing_ = true;
+    // The document may still post or move as it goes; the window hears
+    // nothing more of it.
+    document::TDocumentCore& core = Core();
+    core.ActivateCtrls = nullptr;
+    core.DeActivateCtrls = nullptr;
+    core.OnContentsChanged = nullptr;
+    core.TableMain.AfterScroll = nullptr;
     delete client_;
     delete TreeMenu;
 }
@@ -144,6 +159,10 @@ void TMainForm::ConnectDocument() {
     core.DeActivateCtrls = [this] { DeActivateCtrls(); };
     core.OnContentsChanged = [this] { TreeView->ContentsChanged(); };
     core.TableMain.AfterScroll = [this](table::TDataSet&) { TableMainAfterScroll(); };
+    core.OnCorrupt = [this](const std::string&) {
+        prompts_->Message(TMessageKind::Error, QStringLiteral("This file seems to be corrupt!"),
+                          QMessageBox::Ok);
+    };
     for (TDBEdit* edit : {EditTitle, EditSrc, EditURL})
         edit->SetDataSource(&core.DataMain);
     EditTitle->SetDataField(std::string(document::kFieldTitle));
@@ -265,7 +284,15 @@ void TMainForm::SpdEditClick() {
 
 void TMainForm::ButtonOpenClick() {
     Run([this] {
-        if (Core().Open(std::nullopt) == document::TOpenResult::Opened) {
+        std::optional<std::string> chosen;
+        if (Core().PendingFileName.empty()) {
+            const std::optional<QString> file = prompts_->ChooseFileToOpen(
+                QStringLiteral("Load..."), DocumentsFolder(), kFileFilter);
+            if (!file)
+                return;
+            chosen = file->toStdString();
+        }
+        if (Core().Open(chosen) == document::TOpenResult::Opened) {
             MenuListUpdate();
             if (Core().TableMain.RecordCount() >= 1)
                 Nav->setEnabled(true);
