@@ -9,9 +9,9 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QToolButton>
 
+#include "app/about_box.h"
 #include "app/command_line.h"
 #include "app/db_edit.h"
 #include "app/db_navigator.h"
@@ -49,13 +49,6 @@ TreeFontSetting SettingOf(const QFont& font) {
     return setting;
 }
 
-const QString kFileFilter = QStringLiteral("Quillmere Files (*.qmr)");
-
-// File dialogs start in the user's documents folder.
-QString DocumentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
 void RefreshDesktopCaches(const std::filesystem::path& dataHome) {
     // The desktop reads file types and programs from caches built by these
     // tools; they are optional, so a missing one changes nothing.
@@ -78,7 +71,7 @@ TProgramEnvironment TProgramEnvironment::Default(std::vector<std::string> argume
 }
 
 TMainForm::TMainForm(TProgramEnvironment environment)
-    : manager_(std::make_unique<TDocumentManager>()),
+    : manager_(std::make_unique<TDocumentManager>(this)),
       ownPrompts_(environment.Prompts ? nullptr : std::make_unique<TDialogPrompts>(this)),
       prompts_(environment.Prompts ? environment.Prompts : ownPrompts_.get()),
       settings_(TSettingsStore(environment.SettingsFile)),
@@ -282,36 +275,27 @@ void TMainForm::SpdEditClick() {
     RichEdit->OpenFullEditor();
 }
 
-void TMainForm::ButtonOpenClick() {
-    Run([this] {
-        std::optional<std::string> chosen;
-        if (Core().PendingFileName.empty()) {
-            const std::optional<QString> file = prompts_->ChooseFileToOpen(
-                QStringLiteral("Load..."), DocumentsFolder(), kFileFilter);
-            if (!file)
-                return;
-            chosen = file->toStdString();
-        }
-        if (Core().Open(chosen) == document::TOpenResult::Opened) {
-            MenuListUpdate();
-            if (Core().TableMain.RecordCount() >= 1)
-                Nav->setEnabled(true);
-            UpdateTitle();
-        }
-    });
-}
-
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
 }
 
 void TMainForm::FormClose() {
+    // A history that cannot be written is reported, and the window closes
+    // all the same: settings never keep the user from quitting.
     Run([this] { settings_.WriteHistory(Core().HistoryList.Stored()); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    bool ready = false;
+    Run([&] { ready = Core().ReadyToQuit(FilePrompts()); });
+    if (!ready) {
+        event->ignore();
+        return;
+    }
     FormClose();
+    if (aboutBox_)
+        aboutBox_->close();
     closing_ = true;
     event->accept();
 }

@@ -2,16 +2,19 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program_settings.h"
 
 class QAction;
+class QPrinter;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -20,11 +23,14 @@ class QToolButton;
 
 namespace qm::document {
 class TDocumentCore;
-}
+struct TDocumentPrompts;
+}  // namespace qm::document
 
 namespace qm::app {
 
+class TAboutBox;
 class TDBEdit;
+class TFormDest;
 class TDBNavigator;
 class TDBRichEdit;
 class TDocumentManager;
@@ -130,11 +136,43 @@ public:
     void SpdItalClick();
     void SpdULClick();
     void SpdEditClick();
+    // Topic and article commands.
+    void ButtonNewCatClick();
+    void DeleteTopic1Click();
+    void ButtonNewItemClick();
+    void Delete1Click();
+    void Search1Click();
+    // Prints the article on the default printer, or offers to write it as
+    // a PDF file when there is none.
+    void ButtonPrintClick();
+    void MoveArticleTo1Click();
+    void ButtonAboutClick();
+    // Document file commands.
+    void Database1Click();
     // Opens the pending document, or one chosen in the dialog.
     void ButtonOpenClick();
+    void BtnSaveClick();
+    void SaveAs1Click();
+    void ButtonCloseClick();
+    // Exit and Quit close the window, which asks about unsaved changes.
+    void Exit1Click();
+    void ButtonQuitClick();
+    // Recent-file place 0 to 4.
+    void RecentFileClick(int place);
+    void DisplayFile(const std::string& path);
     // Shows the document's title in the caption.
     void UpdateTitle();
+    // The About box while it is open.
+    TAboutBox* AboutBox() const;
+    // Writes the article through `printer`: page by page within 1 cm margins,
+    // the job titled with the article's title.
+    void PrintArticle(QPrinter& printer) const;
 
+signals:
+    // The move dialog is about to be shown modally.
+    void moveDialogShown(TFormDest* dialog);
+
+public:
     // The outer size the resize rule measures: the window with the frame
     // and caption the layout was drawn for (see FormResize).
     QSize OuterSize() const;
@@ -156,6 +194,11 @@ private:
     void FormClose();
     void SetArticleControls(bool active);
     void Run(const std::function<void()>& command);
+    // The answers the file commands need: "Save changes?" and the save dialog.
+    document::TDocumentPrompts FilePrompts();
+    std::optional<std::string> ChooseFileToSave();
+    // After a file command: the caption, the recent files and the navigator.
+    void ShowOpened();
 
     // The document outlives the controls that show it: they are deleted
     // first, in the destructor.
@@ -169,6 +212,11 @@ private:
     TreeFontSetting articleFont_;
     // The font dialog shows the font it returned last.
     QFont fontDlgFont_{QStringLiteral("MS Sans Serif"), 8};
+    // The values the two input boxes show next.
+    QString topicInput_ = QStringLiteral("New topic...");
+    QString topicSearch_;
+    QPointer<TAboutBox> aboutBox_;
+    QPointer<TFormDest> formDest_;
     bool closing_ = false;
 };
 

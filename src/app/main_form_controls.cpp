@@ -124,42 +124,51 @@ void TMainForm::BuildToolBar() {
         ToolButtons.push_back(tool);
         return tool;
     };
-    button({"ButtonNew", TPicture::NewFile, "Create a new file......"});
+    const auto command = [this](QToolButton* tool, void (TMainForm::*handler)()) {
+        connect(tool, &QToolButton::clicked, this, handler);
+    };
+    command(button({"ButtonNew", TPicture::NewFile, "Create a new file......"}),
+            &TMainForm::Database1Click);
     gap();
-    QToolButton* open = button({"ButtonOpen", TPicture::OpenFile, "Open..."});
-    button({"BtnSave", TPicture::SaveFile, "Save..."});
-    button({"ButtonClose", TPicture::CloseFile, "Close..."});
+    command(button({"ButtonOpen", TPicture::OpenFile, "Open..."}), &TMainForm::ButtonOpenClick);
+    command(button({"BtnSave", TPicture::SaveFile, "Save..."}), &TMainForm::BtnSaveClick);
+    command(button({"ButtonClose", TPicture::CloseFile, "Close..."}), &TMainForm::ButtonCloseClick);
     gap();
-    button({"ButtonNewCat", TPicture::NewTopic, "Add a new topic..."});
-    button({"ButtonNewItem", TPicture::NewArticle, "Add a new article..."});
+    command(button({"ButtonNewCat", TPicture::NewTopic, "Add a new topic..."}),
+            &TMainForm::ButtonNewCatClick);
+    command(button({"ButtonNewItem", TPicture::NewArticle, "Add a new article..."}),
+            &TMainForm::ButtonNewItemClick);
     gap();
-    button({"ButtonSearch", TPicture::Search, "Search article titles..."});
+    command(button({"ButtonSearch", TPicture::Search, "Search article titles..."}),
+            &TMainForm::Search1Click);
     gap();
-    button({"ButtonPrint", TPicture::Print, "Print the current article..."});
+    command(button({"ButtonPrint", TPicture::Print, "Print the current article..."}),
+            &TMainForm::ButtonPrintClick);
     gap();
-    button({"ButtonAbout", TPicture::About, "About Quillmere..."});
+    command(button({"ButtonAbout", TPicture::About, "About Quillmere..."}),
+            &TMainForm::ButtonAboutClick);
     gap();
-    QToolButton* quit = button({"ButtonQuit", TPicture::Quit, "Close Quillmere..."});
-    connect(open, &QToolButton::clicked, this, &TMainForm::ButtonOpenClick);
-    connect(quit, &QToolButton::clicked, this, &QWidget::close);
+    command(button({"ButtonQuit", TPicture::Quit, "Close Quillmere..."}),
+            &TMainForm::ButtonQuitClick);
 }
 
 void TMainForm::BuildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     QMenu* fresh = file->addMenu(QStringLiteral("New"));
-    Database1 = fresh->addAction(QStringLiteral("Database"));
-    Category1 = fresh->addAction(QStringLiteral("Category"));
-    Item1 = fresh->addAction(QStringLiteral("Item"));
+    Database1 = fresh->addAction(QStringLiteral("Database"), this, &TMainForm::Database1Click);
+    Category1 = fresh->addAction(QStringLiteral("Category"), this, &TMainForm::ButtonNewCatClick);
+    Item1 = fresh->addAction(QStringLiteral("Item"), this, &TMainForm::ButtonNewItemClick);
     Open1 = file->addAction(QStringLiteral("Open..."), this, &TMainForm::ButtonOpenClick);
-    Save1 = file->addAction(QStringLiteral("Save"));
-    SaveAs1 = file->addAction(QStringLiteral("Save As..."));
-    Close1 = file->addAction(QStringLiteral("Close"));
+    Save1 = file->addAction(QStringLiteral("Save"), this, &TMainForm::BtnSaveClick);
+    SaveAs1 = file->addAction(QStringLiteral("Save As..."), this, &TMainForm::SaveAs1Click);
+    Close1 = file->addAction(QStringLiteral("Close"), this, &TMainForm::ButtonCloseClick);
     file->addSeparator();
-    Print1 = file->addAction(QStringLiteral("Print Article"));
+    Print1 = file->addAction(QStringLiteral("Print Article"), this, &TMainForm::ButtonPrintClick);
     file->addSeparator();
     for (std::size_t i = 0; i < RecentPlaces.size(); ++i) {
-        QAction* place = file->addAction(QStringLiteral("Placeholder%1").arg(i + 1));
+        QAction* place = file->addAction(QStringLiteral("Placeholder%1").arg(i + 1), this,
+                                         [this, i] { RecentFileClick(int(i)); });
         place->setObjectName(QStringLiteral("N%1Placeholder1").arg(i + 1));
         place->setVisible(false);
         RecentPlaces[i] = place;
@@ -167,14 +176,14 @@ void TMainForm::BuildMenus() {
     N6 = file->addSeparator();
     N6->setObjectName(QStringLiteral("N6"));
     N6->setVisible(false);
-    Exit1 = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    Exit1 = file->addAction(QStringLiteral("E&xit"), this, &TMainForm::Exit1Click);
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    Delete1 = edit->addAction(QStringLiteral("Delete"));
+    Delete1 = edit->addAction(QStringLiteral("Delete"), this, &TMainForm::Delete1Click);
     Delete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
 
     // The menu title itself runs the search.
-    Search1 = bar->addAction(QStringLiteral("&Search"));
+    Search1 = bar->addAction(QStringLiteral("&Search"), this, &TMainForm::Search1Click);
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     QMenu* treeFont = options->addMenu(QStringLiteral("Tree Font"));
@@ -183,14 +192,17 @@ void TMainForm::BuildMenus() {
     Article1 = treeFont->addAction(QStringLiteral("Article..."), this, &TMainForm::Article1Click);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    About1 = help->addAction(QStringLiteral("About..."));
+    About1 = help->addAction(QStringLiteral("About..."), this, &TMainForm::ButtonAboutClick);
 
     TreeMenu = new QMenu(this);
     TreeMenu->setObjectName(QStringLiteral("TreeMenu"));
-    AddTopic1 = TreeMenu->addAction(QStringLiteral("Add Topic..."));
-    DeleteTopic1 = TreeMenu->addAction(QStringLiteral("Delete Topic"));
+    AddTopic1 =
+        TreeMenu->addAction(QStringLiteral("Add Topic..."), this, &TMainForm::ButtonNewCatClick);
+    DeleteTopic1 =
+        TreeMenu->addAction(QStringLiteral("Delete Topic"), this, &TMainForm::DeleteTopic1Click);
     TreeMenu->addSeparator();
-    MoveArticleTo1 = TreeMenu->addAction(QStringLiteral("Move Article To..."));
+    MoveArticleTo1 = TreeMenu->addAction(QStringLiteral("Move Article To..."), this,
+                                         &TMainForm::MoveArticleTo1Click);
     connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         TreeMenu->popup(TreeView->viewport()->mapToGlobal(position));
     });

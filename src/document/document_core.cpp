@@ -108,6 +108,8 @@ void TDocumentCore::DeleteTopic(bool confirmed) {
         try {
             DeleteArticlesOf(CurrentCategory());
             TableIndex.Delete();
+            // The move command lists only topics that still exist.
+            SubMenuPopulate();
         } catch (...) {
             EndContentsBatch();
             throw;
@@ -163,10 +165,13 @@ void TDocumentCore::SearchTitles(const std::string& term) {
     }
 }
 
-void TDocumentCore::MoveArticle(const std::string& category) {
+bool TDocumentCore::MoveArticle(const std::string& category) {
+    if (TableMain.IsEmpty())
+        return false;
     TableMain.Edit();
     TableMain.FieldByName(kFieldCategory).SetAsString(category);
     TableMain.Post();
+    return true;
 }
 
 void TDocumentCore::SubMenuPopulate() {

@@ -17,7 +17,8 @@ namespace qm::document {
 // What an open command came to.
 enum class TOpenResult {
     Opened,
-    // The dialog was cancelled.
+    // The dialog, or the question whether to save the open document, was
+    // cancelled (or that save did not happen); nothing changed.
     Cancelled,
     // No file has that name; the name is kept, so a later save creates it.
     NoSuchFile,
@@ -103,8 +104,9 @@ public:
     // `term`, ignoring the case of A to Z; with no match the last article
     // stays current. An empty term does nothing.
     void SearchTitles(const std::string& term);
-    // Gives the current article the topic `category`.
-    void MoveArticle(const std::string& category);
+    // Gives the current article the topic `category`; false (nothing done)
+    // when there is no current article.
+    bool MoveArticle(const std::string& category);
     // Refills the topic list from the topics table, leaving it on its first
     // topic.
     void SubMenuPopulate();
@@ -112,8 +114,10 @@ public:
     // Open takes PendingFileName when set, else `chosen` (the dialog's
     // answer). The file is checked completely before anything changes;
     // errors reading an existing file are raised with the previous
-    // CurrentFileName kept.
-    TOpenResult Open(const std::optional<std::string>& chosen);
+    // CurrentFileName kept. A sound file replaces the open document only
+    // after `prompts` (when it asks) had the changes saved or dropped.
+    TOpenResult Open(const std::optional<std::string>& chosen,
+                     const TDocumentPrompts& prompts = {});
     // False when no file name was given.
     bool Save(const TDocumentPrompts& prompts);
     bool SaveAs(const std::optional<std::string>& chosen, const TDocumentPrompts& prompts);

@@ -16,7 +16,8 @@ void TDocumentCore::RunFileWork(TFileWork kind, const std::string& path,
         work();
 }
 
-TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
+TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen,
+                                const TDocumentPrompts& prompts) {
     std::string path;
     if (!PendingFileName.empty()) {
         path = std::exchange(PendingFileName, std::string());
@@ -43,6 +44,8 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
     } catch (const EDocumentDamaged& error) {
         return Refuse(error.Problem());
     }
+    if (!SaveIfWanted(prompts))
+        return TOpenResult::Cancelled;
     LoadTables(images);
     CurrentFileName = path;
     HistoryList.Remember(path);

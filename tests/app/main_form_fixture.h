@@ -18,6 +18,8 @@
 #include "document/document_file.h"
 #include "document/document_test_support.h"
 #include "scripted_prompts.h"
+#include "table/dataset.h"
+#include "table/field.h"
 
 // Readable test messages for Qt's strings.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -53,8 +55,11 @@ inline void TypeText(QWidget* widget, const QString& text) {
 class MainFormFixture : public ::testing::Test {
 protected:
     ~MainFormFixture() override {
-        if (form)
+        // What a test left unsaved is dropped without the question.
+        if (form && form->isVisible()) {
+            Core().DocumentModified = false;
             form->close();
+        }
     }
 
     std::filesystem::path SettingsFile() const { return directory.File("config/settings"); }
@@ -88,6 +93,30 @@ protected:
     static void Settle() { QCoreApplication::processEvents(); }
 
     document::TDocumentCore& Core() { return form->Core(); }
+
+    // Opens a document through the Open command, its dialog answered.
+    void OpenDocument(const std::string& path) {
+        prompts.OpenAnswers.push_back(QString::fromStdString(path));
+        form->ButtonOpenClick();
+        Settle();
+    }
+
+    // The values of one field over a table's records, in order.
+    static std::vector<std::string> Column(table::TDataSet& table, const char* field) {
+        std::vector<std::string> values;
+        for (table.First(); !table.Eof(); table.Next())
+            values.push_back(table.FieldByName(field).AsString());
+        return values;
+    }
+
+    // Makes current the first record whose field holds `value`.
+    static void GoTo(table::TDataSet& table, const char* field, const std::string& value) {
+        for (table.First(); !table.Eof(); table.Next()) {
+            if (table.FieldByName(field).AsString() == value)
+                return;
+        }
+        FAIL() << "no " << field << " " << value;
+    }
 
     std::string WriteSample(const std::string& name, const document::DocumentContents& contents =
                                                          document::testing::SampleContents()) {

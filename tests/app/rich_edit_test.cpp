@@ -43,19 +43,10 @@ protected:
     void SetUp() override {
         Start();
         path = WriteSample("bodies.qmr", SampleBodies());
-        prompts.OpenAnswers.push_back(QString::fromStdString(path));
-        form->ButtonOpenClick();
-        Settle();
+        OpenDocument(path);
     }
 
-    void GoTo(const std::string& title) {
-        auto& articles = Core().TableMain;
-        for (articles.First(); !articles.Eof(); articles.Next()) {
-            if (articles.FieldByName("Title").AsString() == title)
-                return;
-        }
-        FAIL() << "no article " << title;
-    }
+    void GoTo(const std::string& title) { MainFormFixture::GoTo(Core().TableMain, "Title", title); }
 
     QTextCharFormat FormatAt(const QString& word) {
         QTextDocument* text = form->RichEdit->document();

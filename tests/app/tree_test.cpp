@@ -13,9 +13,7 @@ class Tree : public MainFormFixture {
 protected:
     void SetUp() override {
         Start();
-        prompts.OpenAnswers.push_back(QString::fromStdString(WriteSample("sample.qmr")));
-        form->ButtonOpenClick();
-        Settle();
+        OpenDocument(WriteSample("sample.qmr"));
     }
 
     TDocumentTreeModel& Model() { return form->TreeView->Model(); }

@@ -217,6 +217,27 @@ TEST_F(DocumentCoreFiles, CancelledSaveQuestionAbandonsTheCommand) {
     EXPECT_EQ(Bytes(path), onDisk) << "nothing saved";
 }
 
+TEST_F(DocumentCoreFiles, OpenAsksAboutUnsavedChangesOnlyOnceTheFileProvesSound) {
+    const std::string first = Sample("first.qmr");
+    ASSERT_EQ(core.Open(first), TOpenResult::Opened);
+    core.AddTopic("Unsaved");
+    const std::string second = Sample("second.qmr");
+    const std::string bad = directory.File("bad.qmr").string();
+    Overwrite(bad, {'x'});
+    core.OnCorrupt = [this](const std::string& reason) { corruptReports_.push_back(reason); };
+    EXPECT_EQ(core.Open(bad, Answers(TSaveChangesAnswer::Yes)), TOpenResult::Refused);
+    EXPECT_EQ(saveQuestions, 0);
+
+    EXPECT_EQ(core.Open(second, Answers(TSaveChangesAnswer::Cancel)), TOpenResult::Cancelled);
+    EXPECT_EQ(core.CurrentFileName, first);
+    EXPECT_EQ(Topics().size(), 4u) << "the open document stays";
+
+    EXPECT_EQ(core.Open(second, Answers(TSaveChangesAnswer::Yes)), TOpenResult::Opened);
+    EXPECT_EQ(saveQuestions, 2);
+    EXPECT_EQ(core.CurrentFileName, second);
+    EXPECT_EQ(ReadDocumentContents(first).Topics.size(), 4u) << "saved before it was replaced";
+}
+
 TEST_F(DocumentCoreFiles, FileWorkGoesThroughTheRunnerAndItsFailuresComeBack) {
     std::vector<std::pair<TFileWork, std::string>> runs;
     core.FileWorkRunner = [&](TFileWork kind, const std::string& path,

@@ -179,5 +179,24 @@ TEST_F(DocumentCore, MoveGivesTheArticleItsNewTopic) {
     EXPECT_EQ(Titles(), std::vector<std::string>{"moved"});
 }
 
+TEST_F(DocumentCore, MovingWithoutACurrentArticleDoesNothing) {
+    core.AddTopic("Empty");
+    core.AddTopic("To");
+    GoToTopic("Empty");
+    core.DocumentModified = false;
+    EXPECT_FALSE(core.MoveArticle("To"));
+    EXPECT_FALSE(core.DocumentModified);
+    GoToTopic("To");
+    EXPECT_TRUE(Titles().empty()) << "no empty article was made";
+}
+
+TEST_F(DocumentCore, DeletingATopicTakesItOffTheTopicList) {
+    core.AddTopic("Gone");
+    core.AddTopic("Kept");
+    GoToTopic("Gone");
+    core.DeleteTopic(true);
+    EXPECT_EQ(core.StrHolder1.Names(), std::vector<std::string>{"Kept"});
+}
+
 }  // namespace
 }  // namespace qm::document
