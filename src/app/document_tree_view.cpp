@@ -82,8 +82,18 @@ void TDocumentTreeView::TablesMoved() {
     QMetaObject::invokeMethod(this, &TDocumentTreeView::FollowTables, Qt::QueuedConnection);
 }
 
+void TDocumentTreeView::SetFrozen(bool frozen) {
+    model_->Outline().SetFrozen(frozen);
+    if (!frozen && std::exchange(followWaiting_, false))
+        TablesMoved();
+}
+
 void TDocumentTreeView::FollowTables() {
     followPending_ = false;
+    if (model_->Outline().Frozen()) {
+        followWaiting_ = true;
+        return;
+    }
     const bool topicsMoved = std::exchange(topicsMoved_, false);
     const bool articlesMoved = std::exchange(articlesMoved_, false);
     const document::TDocumentOutline& outline = model_->Outline();

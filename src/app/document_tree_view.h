@@ -32,6 +32,9 @@ public:
     // Brings the selection to where the tables stand now (what the tree
     // does by itself once the event loop runs).
     void FollowTables();
+    // While frozen the tree draws from what it has read and leaves the
+    // tables alone: work elsewhere has them. Following them waits till then.
+    void SetFrozen(bool frozen);
 
     // The font a node is drawn with.
     QFont NodeFont(const QModelIndex& index) const;
@@ -73,6 +76,7 @@ private:
     TLink topicsLink_{*this, topicsMoved_};
     TLink articlesLink_{*this, articlesMoved_};
     bool followPending_ = false;
+    bool followWaiting_ = false;
     bool selecting_ = false;
     // The topic the selection last followed, and the level last selected.
     std::optional<int> followedTopic_;

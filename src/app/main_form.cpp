@@ -151,6 +151,10 @@ void TMainForm::ConnectDocument() {
     core.ActivateCtrls = [this] { ActivateCtrls(); };
     core.DeActivateCtrls = [this] { DeActivateCtrls(); };
     core.OnContentsChanged = [this] { TreeView->ContentsChanged(); };
+    connect(manager_.get(), &TDocumentManager::fileWorkStarted, TreeView,
+            [this] { TreeView->SetFrozen(true); });
+    connect(manager_.get(), &TDocumentManager::fileWorkFinished, TreeView,
+            [this] { TreeView->SetFrozen(false); });
     core.TableMain.AfterScroll = [this](table::TDataSet&) { TableMainAfterScroll(); };
     core.OnCorrupt = [this](const std::string&) {
         prompts_->Message(TMessageKind::Error, QStringLiteral("This file seems to be corrupt!"),

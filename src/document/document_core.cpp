@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "document/document_schema.h"
+#include "document/record_text.h"
 #include "document/text_case.h"
 #include "table/field.h"
 
@@ -175,12 +176,16 @@ bool TDocumentCore::MoveArticle(const std::string& category) {
 }
 
 void TDocumentCore::SubMenuPopulate() {
-    TableIndex.First();
     StrHolder1.Clear();
-    for (std::int32_t i = TableIndex.RecordCount(); i > 0; --i) {
-        StrHolder1.Add(TableIndex.FieldByName(kFieldCategory).AsString());
-        TableIndex.Next();
-    }
+    // The names are read through a cursor of their own: moving the topics
+    // table through every topic would make the articles follow each one.
+    const std::unique_ptr<engine::TDataCursor> topics = TableIndex.Cursor().CloneCursor();
+    const engine::FieldDescriptor& category = FieldNamed(*topics, kFieldCategory);
+    std::vector<std::uint8_t> record(std::size_t(topics->RecordSize()));
+    topics->ClearKeyRange();
+    topics->GoBeforeFirst();
+    while (topics->ReadNext(record) == 0)
+        StrHolder1.Add(TextOf(category, record));
     TableIndex.First();
 }
 

@@ -75,11 +75,12 @@ public:
     // again when it is posted (before the record is written) or cancelled.
     std::function<void()> ActivateCtrls;
     std::function<void()> DeActivateCtrls;
-    // Runs the part of Open and Save that reads or writes the file; that
-    // part touches neither the tables nor anything else of the core, so the
-    // desktop program runs it on a worker thread while its window stays
-    // responsive. It must return only once `work` has ended, and pass on
-    // what `work` raised. Unset, the work runs right away.
+    // Runs the parts of Open and Save that read or write the file and the
+    // tables' images. Meanwhile nothing else may touch the tables: the core
+    // has ended their edits and silenced their controls, and the desktop
+    // program runs the work on a worker thread while its window stays
+    // responsive but takes no commands. It must return only once `work` has
+    // ended, and pass on what `work` raised. Unset, the work runs right away.
     std::function<void(TFileWork kind, const std::string& path, const std::function<void()>& work)>
         FileWorkRunner;
 
@@ -146,6 +147,10 @@ private:
     void LoadTables(TDocumentImages& images);
     TOpenResult Refuse(const std::string& reason);
     void RunFileWork(TFileWork kind, const std::string& path, const std::function<void()>& work);
+    void EnableTableControls();
+    // Posts or cancels what either table is editing, here, before work
+    // elsewhere reads the tables.
+    void EndTableEdits();
     std::string CurrentCategory() const;
 
     // While above 0, changes are collected and told once it drops to 0.

@@ -10,10 +10,30 @@ namespace qm::document {
 
 void TDocumentCore::RunFileWork(TFileWork kind, const std::string& path,
                                 const std::function<void()>& work) {
-    if (FileWorkRunner)
-        FileWorkRunner(kind, path, work);
-    else
-        work();
+    // The tables' controls hear nothing while the work may be elsewhere;
+    // enabling them again tells them everything changed.
+    TableIndex.DisableControls();
+    TableMain.DisableControls();
+    try {
+        if (FileWorkRunner)
+            FileWorkRunner(kind, path, work);
+        else
+            work();
+    } catch (...) {
+        EnableTableControls();
+        throw;
+    }
+    EnableTableControls();
+}
+
+void TDocumentCore::EnableTableControls() {
+    TableIndex.EnableControls();
+    TableMain.EnableControls();
+}
+
+void TDocumentCore::EndTableEdits() {
+    TableMain.CheckBrowseMode();
+    TableIndex.CheckBrowseMode();
 }
 
 TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen,
@@ -46,7 +66,8 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen,
     }
     if (!SaveIfWanted(prompts))
         return TOpenResult::Cancelled;
-    LoadTables(images);
+    EndTableEdits();
+    RunFileWork(TFileWork::Reading, path, [&] { LoadTables(images); });
     CurrentFileName = path;
     HistoryList.Remember(path);
     SubMenuPopulate();
@@ -68,11 +89,7 @@ void TDocumentCore::LoadTables(TDocumentImages& images) {
 }
 
 bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
-    TDocumentImages images;
-    TMemoryStreamAdapter articlesImage(images.Articles);
-    TMemoryStreamAdapter topicsImage(images.Topics);
-    TableMain.WriteImage(articlesImage);
-    TableIndex.WriteImage(topicsImage);
+    EndTableEdits();
     if (CurrentFileName.empty() && prompts.ChooseFileToSave) {
         if (const std::optional<std::string> chosen = prompts.ChooseFileToSave())
             CurrentFileName = *chosen;
@@ -80,8 +97,14 @@ bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
     if (CurrentFileName.empty())
         return false;
     const std::string path = CurrentFileName;
-    RunFileWork(TFileWork::Writing, path,
-                [&] { WriteDocumentImages(StreamCollection1, path, images); });
+    RunFileWork(TFileWork::Writing, path, [&] {
+        TDocumentImages images;
+        TMemoryStreamAdapter articlesImage(images.Articles);
+        TMemoryStreamAdapter topicsImage(images.Topics);
+        TableMain.WriteImage(articlesImage);
+        TableIndex.WriteImage(topicsImage);
+        WriteDocumentImages(StreamCollection1, path, images);
+    });
     DocumentModified = false;
     return true;
 }

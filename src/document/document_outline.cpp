@@ -5,6 +5,7 @@
 
 #include "document/document_core.h"
 #include "document/document_schema.h"
+#include "document/record_text.h"
 #include "engine/field_codec.h"
 
 namespace qm::document {
@@ -17,23 +18,6 @@ const std::string& Empty() {
     return empty;
 }
 
-const engine::FieldDescriptor& FieldNamed(const engine::TDataCursor& cursor,
-                                          std::string_view name) {
-    const auto& fields = cursor.Fields();
-    const auto found = std::find_if(fields.begin(), fields.end(),
-                                    [name](const auto& field) { return field.Name == name; });
-    if (found == fields.end())
-        throw std::logic_error("no field " + std::string(name));
-    return *found;
-}
-
-std::string TextOf(const engine::FieldDescriptor& field, std::span<const std::uint8_t> record) {
-    const std::optional<engine::FieldValue> value = engine::ReadFieldValue(field, record);
-    if (const auto* text = value ? std::get_if<std::string>(&*value) : nullptr)
-        return *text;
-    return {};
-}
-
 int RowCount(engine::TDataCursor& cursor) {
     return static_cast<int>(
         std::min<std::int64_t>(cursor.CountRecords(), std::numeric_limits<int>::max()));
@@ -41,26 +25,34 @@ int RowCount(engine::TDataCursor& cursor) {
 
 }  // namespace
 
-const std::string& TDocumentOutline::TColumn::At(engine::TDataCursor& cursor, int row) {
+template <typename Reader>
+const std::string& TDocumentOutline::TColumn::At(int row, Reader&& reader) {
     if (row < 0 || row >= Rows())
         return Empty();
     if (!values_[std::size_t(row)]) {
-        const engine::FieldDescriptor& field = FieldNamed(cursor, field_);
-        std::vector<std::uint8_t> record(std::size_t(cursor.RecordSize()));
-        const int first = row - row % kBlock;
-        const int end = std::min(Rows(), first + kBlock);
-        int code = cursor.GoToPosition(first + 1, record);
-        for (int at = first; at < end && code == 0; ++at) {
-            values_[std::size_t(at)] = TextOf(field, record);
-            code = at + 1 < end ? cursor.ReadNext(record) : 0;
-        }
-        // Rows the cursor could not reach read as empty rather than again.
-        for (int at = first; at < end; ++at) {
-            if (!values_[std::size_t(at)])
-                values_[std::size_t(at)].emplace();
-        }
+        engine::TDataCursor* cursor = reader();
+        if (!cursor)
+            return Empty();
+        ReadBlock(*cursor, row);
     }
     return *values_[std::size_t(row)];
+}
+
+void TDocumentOutline::TColumn::ReadBlock(engine::TDataCursor& cursor, int row) {
+    const engine::FieldDescriptor& field = FieldNamed(cursor, field_);
+    std::vector<std::uint8_t> record(std::size_t(cursor.RecordSize()));
+    const int first = row - row % kBlock;
+    const int end = std::min(Rows(), first + kBlock);
+    int code = cursor.GoToPosition(first + 1, record);
+    for (int at = first; at < end && code == 0; ++at) {
+        values_[std::size_t(at)] = TextOf(field, record);
+        code = at + 1 < end ? cursor.ReadNext(record) : 0;
+    }
+    // Rows the cursor could not reach read as empty rather than again.
+    for (int at = first; at < end; ++at) {
+        if (!values_[std::size_t(at)])
+            values_[std::size_t(at)].emplace();
+    }
 }
 
 TDocumentOutline::TDocumentOutline(TDocumentCore& core) : core_(core) {}
@@ -77,12 +69,16 @@ void TDocumentOutline::Reset() {
 }
 
 engine::TDataCursor* TDocumentOutline::Topics() {
+    if (frozen_)
+        return nullptr;
     if (!topics_ && core_.TableIndex.Active())
         topics_ = core_.TableIndex.Cursor().CloneCursor();
     return topics_.get();
 }
 
 engine::TDataCursor* TDocumentOutline::Articles() {
+    if (frozen_)
+        return nullptr;
     if (!articles_ && core_.TableMain.Active()) {
         articles_ = core_.TableMain.Cursor().CloneCursor();
         articles_->ClearKeyRange();
@@ -91,11 +87,12 @@ engine::TDataCursor* TDocumentOutline::Articles() {
 }
 
 TDocumentOutline::TColumn* TDocumentOutline::TopicNames() {
-    engine::TDataCursor* topics = Topics();
-    if (!topics)
-        return nullptr;
-    if (!topicNames_)
+    if (!topicNames_) {
+        engine::TDataCursor* topics = Topics();
+        if (!topics)
+            return nullptr;
         topicNames_.emplace(RowCount(*topics), kFieldCategory);
+    }
     return &*topicNames_;
 }
 
@@ -106,29 +103,30 @@ int TDocumentOutline::TopicCount() {
 
 const std::string& TDocumentOutline::TopicName(int topic) {
     TColumn* names = TopicNames();
-    return names ? names->At(*topics_, topic) : Empty();
+    return names ? names->At(topic, [this] { return Topics(); }) : Empty();
 }
 
-void TDocumentOutline::RangeOn(const std::string& topic) {
-    if (rangeTopic_ == topic)
-        return;
-    const engine::FieldDescriptor& category = FieldNamed(*articles_, kFieldCategory);
-    std::vector<std::uint8_t> record(std::size_t(articles_->RecordSize()));
-    articles_->PrepareNewRecord(record);
-    engine::WriteFieldValue(category, record, topic);
-    const engine::TRangeBound bound{{record, false}, 1};
-    articles_->ApplyKeyRange(bound, bound);
-    rangeTopic_ = topic;
+engine::TDataCursor& TDocumentOutline::ArticlesOf(int topic) {
+    const std::string& name = TopicName(topic);
+    if (rangeTopic_ != name) {
+        const engine::FieldDescriptor& category = FieldNamed(*articles_, kFieldCategory);
+        std::vector<std::uint8_t> record(std::size_t(articles_->RecordSize()));
+        articles_->PrepareNewRecord(record);
+        engine::WriteFieldValue(category, record, name);
+        const engine::TRangeBound bound{{record, false}, 1};
+        articles_->ApplyKeyRange(bound, bound);
+        rangeTopic_ = name;
+    }
+    return *articles_;
 }
 
 TDocumentOutline::TColumn* TDocumentOutline::ArticleTitles(int topic) {
+    if (const auto found = articleTitles_.find(topic); found != articleTitles_.end())
+        return &found->second;
     if (topic < 0 || topic >= TopicCount() || !Articles())
         return nullptr;
-    RangeOn(TopicName(topic));
-    auto found = articleTitles_.find(topic);
-    if (found == articleTitles_.end())
-        found = articleTitles_.try_emplace(topic, RowCount(*articles_), kFieldTitle).first;
-    return &found->second;
+    const int count = RowCount(ArticlesOf(topic));
+    return &articleTitles_.try_emplace(topic, count, kFieldTitle).first->second;
 }
 
 int TDocumentOutline::ArticleCount(int topic) {
@@ -138,7 +136,9 @@ int TDocumentOutline::ArticleCount(int topic) {
 
 const std::string& TDocumentOutline::ArticleTitle(int topic, int article) {
     TColumn* titles = ArticleTitles(topic);
-    return titles ? titles->At(*articles_, article) : Empty();
+    if (!titles)
+        return Empty();
+    return titles->At(article, [this, topic] { return Articles() ? &ArticlesOf(topic) : nullptr; });
 }
 
 std::optional<int> TDocumentOutline::CurrentTopic() const {

@@ -28,6 +28,11 @@ public:
 
     // Forgets everything read, after any change to the tables' contents.
     void Reset();
+    // While frozen the outline answers only from what it has read (a row
+    // not read yet is empty, a count not read yet 0) and touches no table:
+    // work elsewhere has them.
+    void SetFrozen(bool frozen) { frozen_ = frozen; }
+    bool Frozen() const { return frozen_; }
 
     int TopicCount();
     // The stored Category; empty for a row outside the list. Valid until
@@ -55,9 +60,14 @@ private:
     public:
         TColumn(int rows, std::string_view field) : values_(std::size_t(rows)), field_(field) {}
         int Rows() const { return static_cast<int>(values_.size()); }
-        const std::string& At(engine::TDataCursor& cursor, int row);
+        // A row not read yet is read with the block around it from the
+        // cursor `reader` gives; without one it reads as empty.
+        template <typename Reader>
+        const std::string& At(int row, Reader&& reader);
 
     private:
+        void ReadBlock(engine::TDataCursor& cursor, int row);
+
         std::vector<std::optional<std::string>> values_;
         std::string_view field_;
     };
@@ -66,8 +76,8 @@ private:
     engine::TDataCursor* Articles();
     TColumn* TopicNames();
     TColumn* ArticleTitles(int topic);
-    // Limits the articles cursor to one topic's articles.
-    void RangeOn(const std::string& topic);
+    // The articles cursor limited to one topic's articles.
+    engine::TDataCursor& ArticlesOf(int topic);
 
     TDocumentCore& core_;
     std::unique_ptr<engine::TDataCursor> topics_;
@@ -75,6 +85,7 @@ private:
     std::optional<TColumn> topicNames_;
     std::unordered_map<int, TColumn> articleTitles_;
     std::optional<std::string> rangeTopic_;
+    bool frozen_ = false;
 };
 
 }  // namespace qm::document

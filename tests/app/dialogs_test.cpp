@@ -8,6 +8,8 @@
 
 #include "app/about_box.h"
 #include "app/document_manager.h"
+#include "app/document_tree_model.h"
+#include "app/document_tree_view.h"
 #include "app/move_dialog.h"
 #include "main_form_fixture.h"
 
@@ -161,6 +163,7 @@ TEST_F(FileWork, RunsAwayFromTheWindowWhichKeepsDrawingAndTakesNoInput) {
         progressLabel = dialog->labelText();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(manager.Busy());
+        EXPECT_TRUE(form->TreeView->Model().Outline().Frozen()) << "the tree leaves the tables be";
         // Clicks and the close box reach nothing meanwhile.
         QTest::mouseClick(form->ToolButtons[4], Qt::LeftButton);  // "Add a new topic..."
         EXPECT_FALSE(form->close());
@@ -176,6 +179,7 @@ TEST_F(FileWork, RunsAwayFromTheWindowWhichKeepsDrawingAndTakesNoInput) {
     EXPECT_TRUE(prompts.Inputs.empty());
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(manager.Busy());
+    EXPECT_FALSE(form->TreeView->Model().Outline().Frozen());
 }
 
 TEST_F(FileWork, PassesOnWhatTheWorkRaised) {
@@ -194,7 +198,7 @@ TEST_F(FileWork, OpenAndSaveGoThroughIt) {
     prompts.OpenAnswers.push_back(QString::fromStdString(WriteSample("sample.qmr")));
     form->ButtonOpenClick();
     form->BtnSaveClick();
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 3) << "reading and checking the file, loading the tables, saving";
     EXPECT_TRUE(prompts.Messages.empty());
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "document/document_file.h"
 #include "document_core_fixture.h"
@@ -238,26 +239,48 @@ TEST_F(DocumentCoreFiles, OpenAsksAboutUnsavedChangesOnlyOnceTheFileProvesSound)
     EXPECT_EQ(ReadDocumentContents(first).Topics.size(), 4u) << "saved before it was replaced";
 }
 
-TEST_F(DocumentCoreFiles, FileWorkGoesThroughTheRunnerAndItsFailuresComeBack) {
+TEST_F(DocumentCoreFiles, FileWorkRunsElsewhereWithTheTablesQuietAndItsFailuresComeBack) {
     std::vector<std::pair<TFileWork, std::string>> runs;
     core.FileWorkRunner = [&](TFileWork kind, const std::string& path,
                               const std::function<void()>& work) {
         runs.emplace_back(kind, path);
-        work();
+        EXPECT_EQ(core.TableMain.State(), table::TDataSetState::dsBrowse);
+        EXPECT_TRUE(core.TableMain.ControlsDisabled());
+        EXPECT_TRUE(core.TableIndex.ControlsDisabled());
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        if (failure)
+            std::rethrow_exception(failure);
     };
     const std::string good = Sample("good.qmr");
     ASSERT_EQ(core.Open(good), TOpenResult::Opened);
+    // An article left in edit is posted here before the save reads the tables.
+    core.TableMain.Edit();
+    core.TableMain.FieldByName("Title").SetAsString("Edited");
     const std::string copy = directory.File("copy.qmr").string();
     ASSERT_TRUE(core.SaveAs(copy, Answers(false)));
+    EXPECT_FALSE(core.TableMain.ControlsDisabled());
     const std::string bad = directory.File("bad.qmr").string();
     Overwrite(bad, {'n', 'o', 't', ' ', 'a', ' ', 'd', 'o', 'c'});
     core.OnCorrupt = [this](const std::string& reason) { corruptReports_.push_back(reason); };
     EXPECT_EQ(core.Open(bad), TOpenResult::Refused);
     EXPECT_EQ(corruptReports_.size(), 1u);
-    const std::vector<std::pair<TFileWork, std::string>> expected{
-        {TFileWork::Reading, good}, {TFileWork::Writing, copy}, {TFileWork::Reading, bad}};
+    // Reading checks the file; loading the tables comes after any question.
+    const std::vector<std::pair<TFileWork, std::string>> expected{{TFileWork::Reading, good},
+                                                                  {TFileWork::Reading, good},
+                                                                  {TFileWork::Writing, copy},
+                                                                  {TFileWork::Reading, bad}};
     EXPECT_EQ(runs, expected);
-    EXPECT_EQ(ReadDocumentContents(copy), ReadDocumentContents(good));
+    DocumentContents edited = ReadDocumentContents(good);
+    edited.Articles.front().Title = "Edited";
+    EXPECT_EQ(ReadDocumentContents(copy), edited);
 }
 
 TEST_F(DocumentCoreFiles, AFailedWriteLeavesTheDocumentModified) {

@@ -114,6 +114,22 @@ TEST_F(DocumentOutline, ANewArticleHasNoRowUntilPosted) {
     EXPECT_EQ(OutlineTitles(0), (std::vector<std::string>{"Islands", "Rivers"}));
 }
 
+TEST_F(DocumentOutline, FrozenItAnswersFromWhatItReadAndTouchesNoTable) {
+    core.AddTopic("Travel");
+    core.AddTopic("Cooking");
+    GoToTopic("Travel");
+    AddArticle("S", "Islands");
+    EXPECT_EQ(outline.TopicName(1), "Travel");
+    outline.SetFrozen(true);
+    EXPECT_EQ(outline.TopicCount(), 2);
+    EXPECT_EQ(outline.TopicName(1), "Travel") << "read before";
+    EXPECT_EQ(outline.ArticleCount(1), 0) << "not read before, so not known";
+    EXPECT_EQ(outline.ArticleTitle(1, 0), "");
+    outline.SetFrozen(false);
+    EXPECT_EQ(outline.ArticleCount(1), 1);
+    EXPECT_EQ(outline.ArticleTitle(1, 0), "Islands");
+}
+
 TEST_F(DocumentOutline, FindsTheTablesAnewAfterTheDocumentIsReplaced) {
     core.AddTopic("Old");
     AddArticle("S", "old article");
