@@ -74,6 +74,7 @@ TAboutBox::TAboutBox(QWidget* parent, TUserPrompts& prompts) : QDialog(parent) {
     product.setBold(true);
     ProductName->setFont(product);
     ProductName->setGeometry(88, 16, 151, 24);
+    ProductName->adjustSize();
     auto* shadow = new QGraphicsDropShadowEffect(ProductName);
     shadow->setBlurRadius(0);
     shadow->setOffset(1, 1);
@@ -85,27 +86,35 @@ TAboutBox::TAboutBox(QWidget* parent, TUserPrompts& prompts) : QDialog(parent) {
     Version->move(88, 40);
     Version->adjustSize();
 
-    Comments = new QLabel(QStringLiteral("Quillmere is free of charge. You may pass it\n"
-                                         "on to anyone, provided it is not modified.\n"
-                                         "It comes without support of any kind, and\n"
-                                         "you use it at your own risk.\n"
-                                         "Error reports, suggestions and any other\n"
-                                         "thoughts about it are always welcome:\n"
+    Comments = new QLabel(QStringLiteral("Quillmere is free of charge. You may\n"
+                                         "give it to anyone, provided it is\n"
+                                         "not modified. It comes without any\n"
+                                         "support: you use it at your own risk.\n"
+                                         "Error reports, suggestions and any\n"
+                                         "other thoughts are always welcome;\n"
                                          "write to the address below."),
                           panel);
     Comments->setObjectName(QStringLiteral("Comments"));
     Comments->setGeometry(40, 104, 216, 91);
     Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Labels take the room their text needs in the font the desktop has:
+    // a substitute font may run wider than the one the layout was drawn in.
+    Comments->adjustSize();
 
     MakerLink = new THoverLink(QStringLiteral("Tamberlow Software"),
                                QString::fromLatin1(kMakerPage), panel, prompts);
     MakerLink->setGeometry(80, 208, 100, 13);
+    MakerLink->adjustSize();
     MailLink = new THoverLink(
         QStringLiteral("Send Me Mail"),
         QStringLiteral("mailto:%1?SUBJECT=Quillmere%201.0").arg(QString::fromLatin1(kMakerMail)),
         panel, prompts);
     MailLink->setGeometry(143, 228, 62, 13);
     MailLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Right-aligned: it grows to the left.
+    const int right = MailLink->geometry().right();
+    MailLink->adjustSize();
+    MailLink->move(right + 1 - MailLink->width(), MailLink->y());
     Picture(panel, TPicture::NewTopic, 216, 208);
     Picture(panel, TPicture::NewArticle, 40, 208);
 

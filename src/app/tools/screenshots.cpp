@@ -3,13 +3,17 @@
 // default), for the README.
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/document_tree_model.h"
 #include "app/document_tree_view.h"
+#include "app/about_box.h"
 #include "app/main_form.h"
+#include "app/move_dialog.h"
+#include "document/document_core.h"
 #include "document/document_file.h"
 #include "richtext/writer.h"
 
@@ -105,5 +109,18 @@ int main(int argc, char** argv) {
     tree.expand(tree.Model().TopicIndex(1));
     tree.setCurrentIndex(tree.Model().ArticleIndex(1, 0));
     QCoreApplication::processEvents();
-    return Save(window, output, "screenshot-main.png") ? 0 : 1;
+    bool saved = Save(window, output, "screenshot-main.png");
+
+    qm::app::TFormDest move(&window, window.Core(), window.Settings(), window.Prompts());
+    move.DBListBox1->setCurrentRow(2);
+    move.show();
+    QCoreApplication::processEvents();
+    saved = Save(move, output, "screenshot-move.png") && saved;
+    move.close();
+
+    window.ButtonAboutClick();
+    QCoreApplication::processEvents();
+    saved = Save(*window.AboutBox(), output, "screenshot-about.png") && saved;
+    window.Core().DocumentModified = false;
+    return saved ? 0 : 1;
 }
