@@ -3,10 +3,10 @@
 
 #include "cli/command.h"
 #include "cli/file_access.h"
-#include "document/exchange_json.h"
-#include "document/export_html.h"
-#include "document/export_markdown.h"
-#include "document/export_text.h"
+#include "exchange/export_html.h"
+#include "exchange/export_markdown.h"
+#include "exchange/export_text.h"
+#include "exchange/json_exchange.h"
 
 namespace qm::cli {
 namespace {
@@ -16,10 +16,10 @@ struct ExportFormatChoice {
     std::string (*render)(const document::DocumentContents&);
 };
 
-constexpr ExportFormatChoice kFormats[] = {{"json", &document::ExportJson},
-                                           {"text", &document::ExportText},
-                                           {"markdown", &document::ExportMarkdown},
-                                           {"html", &document::ExportHtml}};
+constexpr ExportFormatChoice kFormats[] = {{"json", &exchange::ExportJson},
+                                           {"text", &exchange::ExportText},
+                                           {"markdown", &exchange::ExportMarkdown},
+                                           {"html", &exchange::ExportHtml}};
 
 const ExportFormatChoice& ChosenFormat(const ParsedArguments& arguments) {
     const std::string name = arguments.Value("--format").value_or("json");

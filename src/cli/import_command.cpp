@@ -3,7 +3,7 @@
 #include "cli/command.h"
 #include "cli/file_access.h"
 #include "document/document_file.h"
-#include "document/exchange_json.h"
+#include "exchange/json_exchange.h"
 
 namespace qm::cli {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 int RunImport(const ParsedArguments& arguments, CommandContext& context) {
     const std::filesystem::path input = arguments.Positional(0);
     const std::filesystem::path output = arguments.Positional(1);
-    const document::DocumentContents contents = document::ImportJson(ReadWholeFile(input));
+    const document::DocumentContents contents = exchange::ImportJson(ReadWholeFile(input));
     if (!arguments.Has("--force") && std::filesystem::exists(output)) {
         throw std::runtime_error(output.string() + " exists; give --force to replace it");
     }

@@ -2,24 +2,24 @@
 
 #include "cli/command.h"
 #include "cli/file_access.h"
-#include "document/display_text.h"
-#include "document/export_outline.h"
+#include "exchange/display_text.h"
+#include "exchange/export_outline.h"
 #include "richtext/cp1252.h"
 
 namespace qm::cli {
 namespace {
 
 std::string TitleLine(const document::ArticleValues& article) {
-    return article.Title.empty() ? "(untitled)" : document::DisplayLine(article.Title);
+    return article.Title.empty() ? "(untitled)" : exchange::DisplayLine(article.Title);
 }
 
 int RunList(const ParsedArguments& arguments, CommandContext& context) {
     const document::DocumentContents contents = ReadDocument(arguments.Positional(0), context);
-    const document::ContentsOutline outline = document::OutlineContents(contents);
+    const exchange::ContentsOutline outline = exchange::OutlineContents(contents);
     const std::optional<std::string> wanted = arguments.Value("--topic");
     if (!wanted) {
-        for (const document::TopicArticles& topic : outline.Topics) {
-            context.out << document::DisplayLine(topic.Topic->Category) << '\t'
+        for (const exchange::TopicArticles& topic : outline.Topics) {
+            context.out << exchange::DisplayLine(topic.Topic->Category) << '\t'
                         << topic.Articles.size() << '\n';
         }
         return kExitOk;
@@ -28,7 +28,7 @@ int RunList(const ParsedArguments& arguments, CommandContext& context) {
     // names no topic.
     const std::optional<std::string> stored = richtext::Utf8ToCp1252(*wanted);
     const auto topic = std::find_if(outline.Topics.begin(), outline.Topics.end(),
-                                    [&stored](const document::TopicArticles& t) {
+                                    [&stored](const exchange::TopicArticles& t) {
                                         return stored && t.Topic->Category == *stored;
                                     });
     if (topic == outline.Topics.end()) {

@@ -1,7 +1,7 @@
 #include "cli/case_fold.h"
 #include "cli/command.h"
 #include "cli/file_access.h"
-#include "document/display_text.h"
+#include "exchange/display_text.h"
 #include "richtext/cp1252.h"
 #include "richtext/plain_text.h"
 #include "richtext/reader.h"
@@ -29,8 +29,8 @@ int RunSearch(const ParsedArguments& arguments, CommandContext& context) {
                              std::string::npos ||
                          (in_bodies && BodyContains(article, folded_term));
         if (hit) {
-            context.out << document::DisplayLine(article.Category) << '\t'
-                        << document::DisplayLine(article.Title) << '\n';
+            context.out << exchange::DisplayLine(article.Category) << '\t'
+                        << exchange::DisplayLine(article.Title) << '\n';
         }
     }
     return kExitOk;

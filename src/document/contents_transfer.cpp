@@ -10,6 +10,10 @@ std::string Text(const table::TDataSet& table, std::string_view name) {
     return table.FieldByName(name).AsString();
 }
 
+std::int32_t RecordID(const table::TDataSet& table) {
+    return static_cast<std::int32_t>(table.FieldByName(kFieldID).AsInteger());
+}
+
 table::TBlobField& ItemField(table::TEngineTable& articles) {
     return static_cast<table::TBlobField&>(articles.FieldByName(kFieldItem));
 }
@@ -47,13 +51,14 @@ DocumentContents ReadContents(TDocumentCore& core) {
     DocumentContents contents;
     table::TEngineTable& topics = core.TableIndex;
     for (topics.First(); !topics.Eof(); topics.Next())
-        contents.Topics.push_back({Text(topics, kFieldCategory), Text(topics, kFieldLanguage)});
+        contents.Topics.push_back(
+            {Text(topics, kFieldCategory), Text(topics, kFieldLanguage), RecordID(topics)});
     const TAllArticles all(core);
     table::TEngineTable& articles = core.TableMain;
     for (articles.First(); !articles.Eof(); articles.Next()) {
         contents.Articles.push_back({Text(articles, kFieldCategory), Text(articles, kFieldSource),
                                      Text(articles, kFieldSourceURL), Text(articles, kFieldTitle),
-                                     Body(articles)});
+                                     Body(articles), RecordID(articles)});
     }
     return contents;
 }

@@ -6,13 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "container/stream_collection.h"
-#include "document/json.h"
 
 namespace qm::cli {
 namespace {
@@ -101,22 +101,13 @@ protected:
 // The JSON text without its ids, so that documents can be compared by what
 // they store.
 std::string WithoutIds(const std::string& json) {
-    const document::JsonValue parsed = document::ParseJson(json);
-    document::JsonValue::Object root;
-    for (const auto& [name, records] : parsed.AsObject()) {
-        document::JsonValue::Array stripped;
-        for (const document::JsonValue& record : records.AsArray()) {
-            document::JsonValue::Object members;
-            for (const auto& member : record.AsObject()) {
-                if (member.first != "id") {
-                    members.push_back(member);
-                }
-            }
-            stripped.emplace_back(std::move(members));
+    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json);
+    for (auto& [name, records] : parsed.items()) {
+        for (auto& record : records) {
+            record.erase("id");
         }
-        root.emplace_back(name, std::move(stripped));
     }
-    return document::WriteJson(root);
+    return parsed.dump(2);
 }
 
 TEST_F(Qmr, ImportThenExportReproducesTheInput) {
@@ -138,10 +129,10 @@ TEST_F(Qmr, TextWithoutBodyIsStoredAsRichText) {
     WriteFile("text.json",
               R"({"topics":[{"category":"T"}],"articles":[{"category":"T","text":"one\ntwo"}]})");
     ASSERT_EQ(Run({"import", Path("text.json"), Path("text.qmr")}).code, 0);
-    const document::JsonValue exported = document::ParseJson(Run({"export", Path("text.qmr")}).out);
-    const document::JsonValue& article = exported.Find("articles")->AsArray().at(0);
-    EXPECT_THAT(article.Find("body")->AsString(), ::testing::StartsWith("{\\rtf1"));
-    EXPECT_EQ(article.Find("text")->AsString(), "one\ntwo\n");
+    const auto exported = nlohmann::json::parse(Run({"export", Path("text.qmr")}).out);
+    const auto& article = exported.at("articles").at(0);
+    EXPECT_THAT(article.at("body").get<std::string>(), ::testing::StartsWith("{\\rtf1"));
+    EXPECT_EQ(article.at("text"), "one\ntwo\n");
 }
 
 TEST_F(Qmr, UnencodableTextIsRefusedAndNothingIsWritten) {

@@ -1,19 +1,19 @@
-#include "document/exchange_json.h"
+#include "exchange/json_exchange.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "document/json.h"
 #include "richtext/plain_text.h"
 #include "richtext/reader.h"
 
-namespace qm::document {
+namespace qm::exchange {
 namespace {
 
 using ::testing::HasSubstr;
@@ -22,17 +22,17 @@ using TopicTuple = std::tuple<std::string, std::string>;
 using ArticleTuple =
     std::tuple<std::string, std::string, std::string, std::string, std::optional<std::string>>;
 
-std::vector<TopicTuple> Tuples(const std::vector<TopicValues>& topics) {
+std::vector<TopicTuple> Tuples(const std::vector<document::TopicValues>& topics) {
     std::vector<TopicTuple> tuples;
-    for (const TopicValues& t : topics) {
+    for (const document::TopicValues& t : topics) {
         tuples.emplace_back(t.Category, t.Language);
     }
     return tuples;
 }
 
-std::vector<ArticleTuple> Tuples(const std::vector<ArticleValues>& articles) {
+std::vector<ArticleTuple> Tuples(const std::vector<document::ArticleValues>& articles) {
     std::vector<ArticleTuple> tuples;
-    for (const ArticleValues& a : articles) {
+    for (const document::ArticleValues& a : articles) {
         tuples.emplace_back(a.Category, a.Source, a.SourceURL, a.Title, a.Item);
     }
     return tuples;
@@ -47,8 +47,8 @@ std::string Bytes(int first, int last) {
     return bytes;
 }
 
-DocumentContents Sample() {
-    DocumentContents contents;
+document::DocumentContents Sample() {
+    document::DocumentContents contents;
     // Between them the fields of the second article hold every byte a field
     // can hold, each within its size; its body holds every byte.
     contents.Topics = {{"Caf\xE9 \x80", "fr"}, {Bytes(1, 50), ""}};
@@ -61,34 +61,44 @@ DocumentContents Sample() {
 }
 
 TEST(ExchangeJson, ExportDecodesStoredBytesAndAddsPlainText) {
-    const JsonValue json = ParseJson(ExportJson(Sample()));
-    const auto& topic = json.Find("topics")->AsArray().at(0);
-    EXPECT_EQ(topic.Find("id")->AsNumber(), 1);
-    EXPECT_EQ(topic.Find("category")->AsString(), "Caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_EQ(topic.Find("language")->AsString(), "fr");
+    document::DocumentContents contents = Sample();
+    contents.Topics[0].ID = 7;
+    contents.Articles[2].ID = 42;
+    const auto json = nlohmann::ordered_json::parse(ExportJson(contents));
+    const auto& topic = json.at("topics").at(0);
+    EXPECT_EQ(topic.at("id"), 7);
+    EXPECT_EQ(topic.at("category"), "Caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(topic.at("language"), "fr");
 
-    const auto& articles = json.Find("articles")->AsArray();
+    const auto& articles = json.at("articles");
     ASSERT_EQ(articles.size(), 3u);
-    EXPECT_EQ(articles[0].Find("id")->AsNumber(), 1);
-    EXPECT_EQ(articles[0].Find("source")->AsString(), "S\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D");
-    EXPECT_EQ(articles[0].Find("url")->AsString(), "http://x/");
-    EXPECT_EQ(articles[0].Find("body")->AsString(), "");
-    EXPECT_EQ(articles[0].Find("text")->AsString(), "");
-    EXPECT_EQ(articles[2].Find("id")->AsNumber(), 3);
-    EXPECT_EQ(articles[2].Find("title")->AsString(), "Rich");
-    EXPECT_EQ(articles[2].Find("text")->AsString(), "Hello\nWorld\n");
+    EXPECT_EQ(articles[0].at("source"), "S\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D");
+    EXPECT_EQ(articles[0].at("url"), "http://x/");
+    EXPECT_EQ(articles[0].at("body"), "");
+    EXPECT_EQ(articles[0].at("text"), "");
+    EXPECT_EQ(articles[2].at("id"), 42);
+    EXPECT_EQ(articles[2].at("title"), "Rich");
+    EXPECT_EQ(articles[2].at("text"), "Hello\nWorld\n");
+}
+
+TEST(ExchangeJson, ExportWritesOneRecordALine) {
+    const std::string json = ExportJson(Sample());
+    EXPECT_EQ(
+        std::count(json.begin(), json.end(), '\n'),
+        static_cast<std::ptrdiff_t>(2 + Sample().Topics.size() + 2 + Sample().Articles.size() + 2));
+    EXPECT_EQ(ExportJson({}), "{\n  \"topics\": [],\n  \"articles\": []\n}\n");
 }
 
 TEST(ExchangeJson, ExportThenImportKeepsEveryByte) {
-    const DocumentContents original = Sample();
-    const DocumentContents back = ImportJson(ExportJson(original));
+    const document::DocumentContents original = Sample();
+    const document::DocumentContents back = ImportJson(ExportJson(original));
     EXPECT_EQ(Tuples(back.Topics), Tuples(original.Topics));
     EXPECT_EQ(Tuples(back.Articles), Tuples(original.Articles));
     EXPECT_EQ(ExportJson(back), ExportJson(original));
 }
 
 TEST(ExchangeJson, ImportIgnoresIdsAndTakesMissingMembersAsEmpty) {
-    const DocumentContents contents = ImportJson(R"({"topics":[{"id":9,"category":"T"}],
+    const document::DocumentContents contents = ImportJson(R"({"topics":[{"id":9,"category":"T"}],
         "articles":[{"id":"not even a number","category":"T","extra":[1,2]}]})");
     ASSERT_EQ(contents.Topics.size(), 1u);
     EXPECT_EQ(Tuples(contents.Topics), std::vector<TopicTuple>{TopicTuple("T", "")});
@@ -98,7 +108,7 @@ TEST(ExchangeJson, ImportIgnoresIdsAndTakesMissingMembersAsEmpty) {
 }
 
 TEST(ExchangeJson, TextWithoutBodyBecomesRtfThatReadsBackAsTheText) {
-    const DocumentContents contents = ImportJson(
+    const document::DocumentContents contents = ImportJson(
         R"({"articles":[{"category":"T","body":"","text":"First line\r\n\tSecond \u4E2D\n\nlast\n"}]})");
     const std::optional<std::string>& item = contents.Articles.at(0).Item;
     ASSERT_TRUE(item.has_value());
@@ -108,7 +118,7 @@ TEST(ExchangeJson, TextWithoutBodyBecomesRtfThatReadsBackAsTheText) {
 }
 
 TEST(ExchangeJson, BodyIsStoredAsGivenEvenWhenTextDiffers) {
-    const DocumentContents contents =
+    const document::DocumentContents contents =
         ImportJson(R"({"articles":[{"category":"T","body":"plain \u20AC","text":"ignored"}]})");
     EXPECT_EQ(contents.Articles.at(0).Item, std::optional<std::string>("plain \x80"));
 }
@@ -162,4 +172,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace qm::document
+}  // namespace qm::exchange

@@ -1,9 +1,9 @@
-#include "document/export_text.h"
+#include "exchange/export_text.h"
 
-#include "document/export_rendering.h"
+#include "exchange/export_rendering.h"
 #include "richtext/plain_text.h"
 
-namespace qm::document {
+namespace qm::exchange {
 namespace {
 
 std::size_t CharacterCount(std::string_view utf8) {
@@ -21,8 +21,8 @@ std::string Heading(int level, std::string_view text) {
 
 }  // namespace
 
-std::string ExportText(const DocumentContents& contents) {
+std::string ExportText(const document::DocumentContents& contents) {
     return RenderContents(contents, ExportFormat{&Heading, &richtext::RenderPlainText});
 }
 
-}  // namespace qm::document
+}  // namespace qm::exchange

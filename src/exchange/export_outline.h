@@ -4,11 +4,11 @@
 
 #include "document/document_contents.h"
 
-namespace qm::document {
+namespace qm::exchange {
 
 struct TopicArticles {
-    const TopicValues* Topic = nullptr;
-    std::vector<const ArticleValues*> Articles;
+    const document::TopicValues* Topic = nullptr;
+    std::vector<const document::ArticleValues*> Articles;
 };
 
 // The document as the desktop tree shows it: each topic with the articles
@@ -18,10 +18,10 @@ struct TopicArticles {
 // can still show them.
 struct ContentsOutline {
     std::vector<TopicArticles> Topics;
-    std::vector<const ArticleValues*> WithoutTopic;
+    std::vector<const document::ArticleValues*> WithoutTopic;
 };
 
 // The outline points into `contents`, which must outlive it.
-ContentsOutline OutlineContents(const DocumentContents& contents);
+ContentsOutline OutlineContents(const document::DocumentContents& contents);
 
-}  // namespace qm::document
+}  // namespace qm::exchange

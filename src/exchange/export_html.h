@@ -4,11 +4,11 @@
 
 #include "document/document_contents.h"
 
-namespace qm::document {
+namespace qm::exchange {
 
 // A complete UTF-8 HTML page: <h1> per topic, <h2> per article, bodies
 // through the rich-text HTML renderer. All text is escaped and only safe
 // link targets become links.
-std::string ExportHtml(const DocumentContents& contents);
+std::string ExportHtml(const document::DocumentContents& contents);
 
-}  // namespace qm::document
+}  // namespace qm::exchange

@@ -4,11 +4,11 @@
 
 #include "document/document_contents.h"
 
-namespace qm::document {
+namespace qm::exchange {
 
 // CommonMark: a level-1 heading per topic, a level-2 heading per article,
 // bodies through the rich-text Markdown renderer (links only to safe
 // targets).
-std::string ExportMarkdown(const DocumentContents& contents);
+std::string ExportMarkdown(const document::DocumentContents& contents);
 
-}  // namespace qm::document
+}  // namespace qm::exchange

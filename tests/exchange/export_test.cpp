@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "document/display_text.h"
-#include "document/export_html.h"
-#include "document/export_markdown.h"
-#include "document/export_outline.h"
-#include "document/export_text.h"
+#include "exchange/display_text.h"
+#include "exchange/export_html.h"
+#include "exchange/export_markdown.h"
+#include "exchange/export_outline.h"
+#include "exchange/export_text.h"
 
-namespace qm::document {
+namespace qm::exchange {
 namespace {
 
 using ::testing::HasSubstr;
@@ -19,8 +19,8 @@ constexpr const char* kRtfBody = "{\\rtf1\\ansi {\\b Bold} <tag> & \\'e9\\par se
 
 // Two topics of which the second shares no articles with the first, one
 // article whose topic is missing, and text that needs escaping everywhere.
-DocumentContents Fixture() {
-    DocumentContents contents;
+document::DocumentContents Fixture() {
+    document::DocumentContents contents;
     contents.Topics = {{"News <&>", ""}, {"news <&>", ""}};
     contents.Articles = {
         {"News <&>", "Daily \x80", "http://example.com/a?b=1&c=2", "# First \"one\"",
@@ -37,7 +37,7 @@ TEST(DisplayLine, BlanksEveryControlCharacterAndDecodesTheRest) {
 }
 
 TEST(ExportOutline, GroupsArticlesByExactCategoryAndKeepsOrphans) {
-    const DocumentContents contents = Fixture();
+    const document::DocumentContents contents = Fixture();
     const ContentsOutline outline = OutlineContents(contents);
     ASSERT_EQ(outline.Topics.size(), 2u);
     EXPECT_EQ(outline.Topics[0].Topic, &contents.Topics[0]);
@@ -87,4 +87,4 @@ TEST(ExportHtml, IsAnEscapedPageWithOnlySafeLinks) {
 }
 
 }  // namespace
-}  // namespace qm::document
+}  // namespace qm::exchange

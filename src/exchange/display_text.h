@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace qm::document {
+namespace qm::exchange {
 
 // A stored field value as one line of UTF-8 for people to read. Field values
 // are single lines in the program, but a damaged or imported document may
@@ -13,4 +13,4 @@ namespace qm::document {
 // terminal.
 std::string DisplayLine(std::string_view stored);
 
-}  // namespace qm::document
+}  // namespace qm::exchange

@@ -1,9 +1,9 @@
-#include "document/export_html.h"
+#include "exchange/export_html.h"
 
-#include "document/export_rendering.h"
+#include "exchange/export_rendering.h"
 #include "richtext/html.h"
 
-namespace qm::document {
+namespace qm::exchange {
 namespace {
 
 constexpr const char* kPageStart =
@@ -18,9 +18,9 @@ std::string Heading(int level, std::string_view text) {
 
 }  // namespace
 
-std::string ExportHtml(const DocumentContents& contents) {
+std::string ExportHtml(const document::DocumentContents& contents) {
     return kPageStart + RenderContents(contents, ExportFormat{&Heading, &richtext::RenderHtml}) +
            kPageEnd;
 }
 
-}  // namespace qm::document
+}  // namespace qm::exchange

@@ -6,7 +6,7 @@
 #include "document/document_contents.h"
 #include "richtext/document.h"
 
-namespace qm::document {
+namespace qm::exchange {
 
 // What differs between the renderings of a whole document.
 struct ExportFormat {
@@ -20,6 +20,6 @@ struct ExportFormat {
 
 // Every topic with its articles (title, source, address and body), then any
 // articles that no topic names. Blocks are separated by a blank line.
-std::string RenderContents(const DocumentContents& contents, const ExportFormat& format);
+std::string RenderContents(const document::DocumentContents& contents, const ExportFormat& format);
 
-}  // namespace qm::document
+}  // namespace qm::exchange

@@ -1,12 +1,12 @@
-#include "document/export_rendering.h"
+#include "exchange/export_rendering.h"
 
 #include <optional>
 
-#include "document/display_text.h"
-#include "document/export_outline.h"
+#include "exchange/display_text.h"
+#include "exchange/export_outline.h"
 #include "richtext/reader.h"
 
-namespace qm::document {
+namespace qm::exchange {
 namespace {
 
 richtext::Paragraph Line(std::string label, std::string value, std::optional<std::string> link) {
@@ -16,7 +16,7 @@ richtext::Paragraph Line(std::string label, std::string value, std::optional<std
     return paragraph;
 }
 
-richtext::Document Details(const ArticleValues& article) {
+richtext::Document Details(const document::ArticleValues& article) {
     richtext::Document details;
     if (!article.Source.empty()) {
         details.paragraphs.push_back(Line("Source: ", DisplayLine(article.Source), std::nullopt));
@@ -28,7 +28,8 @@ richtext::Document Details(const ArticleValues& article) {
     return details;
 }
 
-void RenderArticle(std::string& out, const ArticleValues& article, const ExportFormat& format) {
+void RenderArticle(std::string& out, const document::ArticleValues& article,
+                   const ExportFormat& format) {
     out += format.Heading(2, article.Title.empty() ? "(untitled)" : DisplayLine(article.Title));
     out += '\n';
     const richtext::Document details = Details(article);
@@ -44,24 +45,24 @@ void RenderArticle(std::string& out, const ArticleValues& article, const ExportF
 
 }  // namespace
 
-std::string RenderContents(const DocumentContents& contents, const ExportFormat& format) {
+std::string RenderContents(const document::DocumentContents& contents, const ExportFormat& format) {
     const ContentsOutline outline = OutlineContents(contents);
     std::string out;
     for (const TopicArticles& topic : outline.Topics) {
         out += format.Heading(1, DisplayLine(topic.Topic->Category));
         out += '\n';
-        for (const ArticleValues* article : topic.Articles) {
+        for (const document::ArticleValues* article : topic.Articles) {
             RenderArticle(out, *article, format);
         }
     }
     if (!outline.WithoutTopic.empty()) {
         out += format.Heading(1, "Articles without a topic");
         out += '\n';
-        for (const ArticleValues* article : outline.WithoutTopic) {
+        for (const document::ArticleValues* article : outline.WithoutTopic) {
             RenderArticle(out, *article, format);
         }
     }
     return out;
 }
 
-}  // namespace qm::document
+}  // namespace qm::exchange

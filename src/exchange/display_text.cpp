@@ -1,8 +1,8 @@
-#include "document/display_text.h"
+#include "exchange/display_text.h"
 
 #include "richtext/cp1252.h"
 
-namespace qm::document {
+namespace qm::exchange {
 namespace {
 
 bool IsControl(unsigned char byte) {
@@ -22,4 +22,4 @@ std::string DisplayLine(std::string_view stored) {
     return richtext::Cp1252ToUtf8(visible);
 }
 
-}  // namespace qm::document
+}  // namespace qm::exchange

@@ -4,10 +4,10 @@
 
 #include "document/document_contents.h"
 
-namespace qm::document {
+namespace qm::exchange {
 
 // UTF-8 plain text: topics underlined with '=', article titles with '-',
 // bodies as plain text.
-std::string ExportText(const DocumentContents& contents);
+std::string ExportText(const document::DocumentContents& contents);
 
-}  // namespace qm::document
+}  // namespace qm::exchange

@@ -1,9 +1,9 @@
-#include "document/export_markdown.h"
+#include "exchange/export_markdown.h"
 
-#include "document/export_rendering.h"
+#include "exchange/export_rendering.h"
 #include "richtext/markdown.h"
 
-namespace qm::document {
+namespace qm::exchange {
 namespace {
 
 std::string Heading(int level, std::string_view text) {
@@ -21,8 +21,8 @@ std::string Heading(int level, std::string_view text) {
 
 }  // namespace
 
-std::string ExportMarkdown(const DocumentContents& contents) {
+std::string ExportMarkdown(const document::DocumentContents& contents) {
     return RenderContents(contents, ExportFormat{&Heading, &richtext::RenderMarkdown});
 }
 
-}  // namespace qm::document
+}  // namespace qm::exchange
