@@ -3,6 +3,7 @@
 
 #include "cli/command.h"
 #include "cli/file_access.h"
+#include "cli/format_choice.h"
 #include "exchange/export_html.h"
 #include "exchange/export_markdown.h"
 #include "exchange/export_text.h"
@@ -21,18 +22,9 @@ constexpr ExportFormatChoice kFormats[] = {{"json", &exchange::ExportJson},
                                            {"markdown", &exchange::ExportMarkdown},
                                            {"html", &exchange::ExportHtml}};
 
-const ExportFormatChoice& ChosenFormat(const ParsedArguments& arguments) {
-    const std::string name = arguments.Value("--format").value_or("json");
-    for (const ExportFormatChoice& format : kFormats) {
-        if (format.name == name) {
-            return format;
-        }
-    }
-    throw UsageError("unknown format '" + name + "' (json, text, markdown or html)");
-}
-
 int RunExport(const ParsedArguments& arguments, CommandContext& context) {
-    const ExportFormatChoice& format = ChosenFormat(arguments);
+    const ExportFormatChoice& format =
+        ChosenFormat(arguments, std::span<const ExportFormatChoice>(kFormats));
     const std::filesystem::path document_path = arguments.Positional(0);
     const std::optional<std::string> output = arguments.Value("-o");
     std::error_code ignored;

@@ -22,4 +22,8 @@ std::string DisplayLine(std::string_view stored) {
     return richtext::Cp1252ToUtf8(visible);
 }
 
+std::string DisplayTitle(const document::ArticleValues& article) {
+    return article.Title.empty() ? "(untitled)" : DisplayLine(article.Title);
+}
+
 }  // namespace qm::exchange

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "document/document_contents.h"
+
 namespace qm::exchange {
 
 // A stored field value as one line of UTF-8 for people to read. Field values
@@ -12,5 +14,8 @@ namespace qm::exchange {
 // become blanks so that they can neither break a layout nor drive a
 // terminal.
 std::string DisplayLine(std::string_view stored);
+
+// An article's title as one line, "(untitled)" when it has none.
+std::string DisplayTitle(const document::ArticleValues& article);
 
 }  // namespace qm::exchange

@@ -11,4 +11,7 @@ namespace qm::exchange {
 // link targets become links.
 std::string ExportHtml(const document::DocumentContents& contents);
 
+// One article as a page of its own, titled with the article's title.
+std::string ArticleHtml(const document::ArticleValues& article);
+
 }  // namespace qm::exchange

@@ -25,4 +25,8 @@ std::string ExportMarkdown(const document::DocumentContents& contents) {
     return RenderContents(contents, ExportFormat{&Heading, &richtext::RenderMarkdown});
 }
 
+std::string ArticleMarkdown(const document::ArticleValues& article) {
+    return RenderArticle(article, ExportFormat{&Heading, &richtext::RenderMarkdown});
+}
+
 }  // namespace qm::exchange

@@ -11,4 +11,7 @@ namespace qm::exchange {
 // targets).
 std::string ExportMarkdown(const document::DocumentContents& contents);
 
+// One article the same way, its title as the top heading.
+std::string ArticleMarkdown(const document::ArticleValues& article);
+
 }  // namespace qm::exchange

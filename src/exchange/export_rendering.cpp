@@ -16,8 +16,11 @@ richtext::Paragraph Line(std::string label, std::string value, std::optional<std
     return paragraph;
 }
 
-richtext::Document Details(const document::ArticleValues& article) {
+richtext::Document Details(const document::ArticleValues& article, bool with_topic) {
     richtext::Document details;
+    if (with_topic) {
+        details.paragraphs.push_back(Line("Topic: ", DisplayLine(article.Category), std::nullopt));
+    }
     if (!article.Source.empty()) {
         details.paragraphs.push_back(Line("Source: ", DisplayLine(article.Source), std::nullopt));
     }
@@ -29,10 +32,10 @@ richtext::Document Details(const document::ArticleValues& article) {
 }
 
 void RenderArticle(std::string& out, const document::ArticleValues& article,
-                   const ExportFormat& format) {
-    out += format.Heading(2, article.Title.empty() ? "(untitled)" : DisplayLine(article.Title));
+                   const ExportFormat& format, int level, bool with_topic) {
+    out += format.Heading(level, DisplayTitle(article));
     out += '\n';
-    const richtext::Document details = Details(article);
+    const richtext::Document details = Details(article, with_topic);
     if (!details.paragraphs.empty()) {
         out += format.RichText(details);
         out += '\n';
@@ -52,16 +55,22 @@ std::string RenderContents(const document::DocumentContents& contents, const Exp
         out += format.Heading(1, DisplayLine(topic.Topic->Category));
         out += '\n';
         for (const document::ArticleValues* article : topic.Articles) {
-            RenderArticle(out, *article, format);
+            RenderArticle(out, *article, format, 2, false);
         }
     }
     if (!outline.WithoutTopic.empty()) {
         out += format.Heading(1, "Articles without a topic");
         out += '\n';
         for (const document::ArticleValues* article : outline.WithoutTopic) {
-            RenderArticle(out, *article, format);
+            RenderArticle(out, *article, format, 2, false);
         }
     }
+    return out;
+}
+
+std::string RenderArticle(const document::ArticleValues& article, const ExportFormat& format) {
+    std::string out;
+    RenderArticle(out, article, format, 1, true);
     return out;
 }
 

@@ -22,4 +22,8 @@ struct ExportFormat {
 // articles that no topic names. Blocks are separated by a blank line.
 std::string RenderContents(const document::DocumentContents& contents, const ExportFormat& format);
 
+// One article on its own: its title as a heading of level 1, lines naming
+// its topic, source and address, then its body.
+std::string RenderArticle(const document::ArticleValues& article, const ExportFormat& format);
+
 }  // namespace qm::exchange

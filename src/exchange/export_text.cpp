@@ -25,4 +25,8 @@ std::string ExportText(const document::DocumentContents& contents) {
     return RenderContents(contents, ExportFormat{&Heading, &richtext::RenderPlainText});
 }
 
+std::string ArticleText(const document::ArticleValues& article) {
+    return RenderArticle(article, ExportFormat{&Heading, &richtext::RenderPlainText});
+}
+
 }  // namespace qm::exchange

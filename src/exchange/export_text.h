@@ -10,4 +10,7 @@ namespace qm::exchange {
 // bodies as plain text.
 std::string ExportText(const document::DocumentContents& contents);
 
+// One article the same way, its title as the top heading.
+std::string ArticleText(const document::ArticleValues& article);
+
 }  // namespace qm::exchange

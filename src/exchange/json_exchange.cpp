@@ -1,12 +1,12 @@
 #include "exchange/json_exchange.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "document/document_schema.h"
+#include "exchange/field_value.h"
 #include "exchange/text_body.h"
 #include "richtext/cp1252.h"
 #include "richtext/plain_text.h"
@@ -59,21 +59,6 @@ void AppendRecords(std::string& out, const char* name, const Records& records, T
     out += records.empty() ? "]" : "\n  ]";
 }
 
-std::size_t DeclaredSize(const document::TableSchema& schema, std::string_view field) {
-    for (const document::SchemaField& candidate : schema.Fields) {
-        if (candidate.Name == field) {
-            return static_cast<std::size_t>(candidate.Size);
-        }
-    }
-    throw std::logic_error("field missing from the document schema");
-}
-
-std::string CodePointName(char32_t code_point) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code_point));
-    return name;
-}
-
 // One JSON record on its way into the tables; every failure names it.
 class RecordReader {
 public:
@@ -98,32 +83,21 @@ public:
     // A member as Windows-1252 bytes, the form the tables store; "" when
     // absent.
     std::string Encoded(const char* member) const {
-        const std::string utf8 = Text(member).value_or(std::string());
-        richtext::Cp1252EncodeError error;
-        std::optional<std::string> bytes = richtext::Utf8ToCp1252(utf8, &error);
-        if (!bytes) {
-            Fail(member, error.code_point
-                             ? "character " + CodePointName(*error.code_point) + " cannot be stored"
-                             : std::string("not valid UTF-8"));
+        try {
+            return EncodedText(Text(member).value_or(std::string()));
+        } catch (const FieldValueError& error) {
+            Fail(member, error.what());
         }
-        return std::move(*bytes);
     }
 
-    // The value for a string field of the schema. The table would cut a
-    // value at a zero byte or at its declared size; refusing it keeps an
-    // import from losing text without a word.
+    // The value for a string field of the schema.
     std::string Field(const char* member, const document::TableSchema& schema,
                       std::string_view field) const {
-        std::string bytes = Encoded(member);
-        if (bytes.find('\0') != std::string::npos) {
-            Fail(member, "character U+0000 cannot be stored");
+        try {
+            return FieldValue(Text(member).value_or(std::string()), schema, field);
+        } catch (const FieldValueError& error) {
+            Fail(member, error.what());
         }
-        const std::size_t size = DeclaredSize(schema, field);
-        if (bytes.size() > size) {
-            Fail(member, std::to_string(bytes.size()) + " characters, at most " +
-                             std::to_string(size) + " can be stored");
-        }
-        return bytes;
     }
 
     std::string Category(const document::TableSchema& schema) const {

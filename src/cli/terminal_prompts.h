@@ -9,4 +9,8 @@ namespace qm::cli {
 // message that says how to give the password.
 std::string PasswordFromEnvironmentOrTerminal();
 
+// Asks the question on the controlling terminal; true when the answer is
+// yes. Without a terminal it fails with a message that names --yes.
+bool ConfirmOnTerminal(const std::string& question);
+
 }  // namespace qm::cli

@@ -1,9 +1,10 @@
-#include "cli/password_prompt.h"
+#include "cli/terminal_prompts.h"
 
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
@@ -11,16 +12,16 @@
 namespace qm::cli {
 namespace {
 
-// Longer input is not a password anyone typed; stop reading there.
-constexpr std::size_t kMaxPasswordLength = 4096;
+// Longer input is not a password or answer anyone typed.
+constexpr std::size_t kMaxLineLength = 4096;
 
 class Terminal {
 public:
-    Terminal() : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    // `unavailable` is the message when there is no terminal to ask on.
+    explicit Terminal(const char* unavailable)
+        : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
         if (fd_ < 0) {
-            throw std::runtime_error(
-                "the document is enciphered: set QMR_PASSWORD or run qmr on a terminal to be "
-                "asked for the password");
+            throw std::runtime_error(unavailable);
         }
     }
     ~Terminal() { ::close(fd_); }
@@ -28,6 +29,22 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     int fd() const { return fd_; }
+
+    // A line as typed, without its line end; at most kMaxLineLength
+    // characters are kept.
+    std::string ReadLine() const {
+        std::string line;
+        char c = 0;
+        while (::read(fd_, &c, 1) == 1 && c != '\n') {
+            if (line.size() < kMaxLineLength) {
+                line += c;
+            }
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        return line;
+    }
 
     void Write(std::string_view text) const {
         while (!text.empty()) {
@@ -70,18 +87,22 @@ std::string PasswordFromEnvironmentOrTerminal() {
     if (const char* password = std::getenv("QMR_PASSWORD")) {
         return password;
     }
-    const Terminal terminal;
+    const Terminal terminal(
+        "an enciphered document needs its password: set QMR_PASSWORD or run qmr on a terminal "
+        "to be asked for it");
     terminal.Write("Password: ");
     const EchoOff echo_off(terminal);
-    std::string password;
-    char c = 0;
-    while (password.size() < kMaxPasswordLength && ::read(terminal.fd(), &c, 1) == 1 && c != '\n') {
-        password += c;
+    return terminal.ReadLine();
+}
+
+bool ConfirmOnTerminal(const std::string& question) {
+    const Terminal terminal("there is no terminal to ask for confirmation on; give --yes");
+    terminal.Write(question + " [y/N] ");
+    std::string answer = terminal.ReadLine();
+    for (char& c : answer) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    if (!password.empty() && password.back() == '\r') {
-        password.pop_back();
-    }
-    return password;
+    return answer == "y" || answer == "yes";
 }
 
 }  // namespace qm::cli

@@ -1,4 +1,4 @@
-#include "cli/password_prompt.h"
+#include "cli/terminal_prompts.h"
 
 #include <gtest/gtest.h>
 
