@@ -149,8 +149,8 @@ void LoadDocumentTables(const container::TStreamCollection& collection, TDocumen
         throw EDocumentDamaged(problems.front());
 }
 
-void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path,
-                           const std::optional<std::string>& key) {
+container::TMemoryStream DocumentFileBytes(const DocumentContents& contents,
+                                           const std::optional<std::string>& key) {
     TStandaloneDocument document;
     TDocumentCore& core = document.Core();
     WriteContents(contents, core);
@@ -158,8 +158,14 @@ void WriteDocumentContents(const DocumentContents& contents, const std::filesyst
         core.StreamCollection1.Encrypted = true;
         core.StreamCollection1.Key = *key;
     }
-    core.CurrentFileName = path.string();
-    core.Save({});
+    container::TMemoryStream file;
+    core.SaveToStream(file);
+    return file;
+}
+
+void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path,
+                           const std::optional<std::string>& key) {
+    container::ReplaceFileContents(path, DocumentFileBytes(contents, key).Bytes());
 }
 
 }  // namespace qm::document

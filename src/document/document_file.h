@@ -78,4 +78,8 @@ void LoadDocumentTables(const container::TStreamCollection& collection, TDocumen
 void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path,
                            const std::optional<std::string>& key = std::nullopt);
 
+// The bytes of that document file.
+container::TMemoryStream DocumentFileBytes(const DocumentContents& contents,
+                                           const std::optional<std::string>& key = std::nullopt);
+
 }  // namespace qm::document

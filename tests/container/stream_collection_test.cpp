@@ -399,6 +399,22 @@ TEST_F(StreamCollectionFile, StoreThroughALinkReplacesTheLinkedFile) {
     EXPECT_EQ(Contents(ReadWholeFile(target)), Written(plain_));
 }
 
+// A device, a pipe or a folder is never swapped for a regular file, also
+// not through a link (as root, replacing /dev/full would damage the
+// system).
+TEST_F(StreamCollectionFile, StoreRefusesWhatIsNotARegularFile) {
+    const auto fifo = folder_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto link = folder_ / "link-to-device";
+    std::filesystem::create_symlink("/dev/null", link);
+    for (const std::filesystem::path& target : {fifo, link, folder_}) {
+        EXPECT_THROW(plain_.StoreCollectionFile(target), EFCreateError) << target;
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+}
+
 TEST_F(StreamCollectionFile, MissingFileCannotBeOpened) {
     EXPECT_THROW(plain_.LoadCollectionFile(folder_ / "absent.qmr"), EFOpenError);
 }
