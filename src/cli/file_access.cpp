@@ -39,6 +39,10 @@ std::string ReadWholeStream(std::istream& in, const std::string& name) {
     return bytes;
 }
 
+std::string InputName(const std::filesystem::path& path) {
+    return path == kStandardStream ? std::string("the standard input") : path.string();
+}
+
 std::string ReadInput(const std::filesystem::path& path, CommandContext& context) {
     return path == kStandardStream ? ReadWholeStream(context.in, "the standard input")
                                    : ReadWholeFile(path);
@@ -86,28 +90,13 @@ void WriteOutput(const std::optional<std::string>& output, std::string_view byte
         *output, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::optional<std::string> DocumentKey(const std::filesystem::path& path, CommandContext& context) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw FileError("open", path);
-    }
-    std::array<std::uint8_t, 2> flag_bytes{};
-    if (!file.read(reinterpret_cast<char*>(flag_bytes.data()), flag_bytes.size())) {
-        // Too short to be a document; opening it reports why.
-        return std::nullopt;
-    }
-    container::TMemoryStream flags(flag_bytes);
-    if (!container::TContainerFlags::Decode(flags).Enciphered) {
-        return std::nullopt;
-    }
-    return context.ask_password();
-}
-
 document::DocumentContents ReadDocument(const std::filesystem::path& path,
                                         CommandContext& context) {
-    return ReadingDocument(path, context, [&path](const std::optional<std::string>& key) {
-        return document::ReadDocumentContents(path, key);
-    });
+    return ReadingDocument(
+        path, context,
+        [](const std::filesystem::path& file, const std::optional<std::string>& key) {
+            return document::ReadDocumentContents(file, key);
+        });
 }
 
 }  // namespace qm::cli

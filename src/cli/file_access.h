@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/command.h"
+#include "cli/input_document.h"
 #include "container/corrupt_file.h"
 #include "document/document_contents.h"
 #include "document/document_error.h"
@@ -18,6 +19,9 @@ namespace qm::cli {
 
 // "-" names the standard input or output where a file is read or written.
 inline constexpr std::string_view kStandardStream = "-";
+
+// A file's name for messages; "-" is "the standard input".
+std::string InputName(const std::filesystem::path& path);
 
 // Input files are read whole; one larger than this is refused before it is
 // read rather than exhausting memory.
@@ -46,24 +50,28 @@ inline void WriteOutput(const std::optional<std::string>& output,
                 context);
 }
 
-// The key for opening a document: asked for (through the context) only when
-// the file's flags say that it is enciphered.
-std::optional<std::string> DocumentKey(const std::filesystem::path& path, CommandContext& context);
+// What every command adds to a message about an enciphered document that
+// reads as damaged: most likely the password was wrong.
+inline constexpr std::string_view kPasswordHint = " Is the password right?";
 
-// Runs `read` with the key of the document at `path`. The message of
-// anything it throws then starts with the file's name, which the lower
-// layers do not know; an enciphered file that reads as corrupt most likely
-// met the wrong password, and the message says so.
+// Runs `read` on the document the user named `name` (see TInputDocument),
+// with its key when its flags ask for one (asked for through the context).
+// `read` takes the path to open and the key. The message of anything it
+// throws then starts with the document's name, which the lower layers do
+// not know, and says when an enciphered file reads as damaged.
 template <typename Read>
-auto ReadingDocument(const std::filesystem::path& path, CommandContext& context, Read read)
-    -> decltype(read(std::optional<std::string>())) {
-    const std::optional<std::string> key = DocumentKey(path, context);
-    const auto named = [&path, &key](const std::exception& error, bool reads_as_damaged) {
-        return std::runtime_error(path.string() + ": " + error.what() +
-                                  (key && reads_as_damaged ? " Is the password right?" : ""));
+auto ReadingDocument(const std::filesystem::path& name, CommandContext& context, Read read)
+    -> decltype(read(std::filesystem::path(), std::optional<std::string>())) {
+    const TInputDocument input(name, context);
+    input.RequireDocumentFlags();
+    const std::optional<std::string> key =
+        input.Enciphered() ? std::optional<std::string>(context.ask_password()) : std::nullopt;
+    const auto named = [&input, &key](const std::exception& error, bool reads_as_damaged) {
+        return std::runtime_error(input.Name() + ": " + error.what() +
+                                  (key && reads_as_damaged ? std::string(kPasswordHint) : ""));
     };
     try {
-        return read(key);
+        return read(input.Path(), key);
     } catch (const NothingDone&) {
         throw;
     } catch (const container::ECorruptFile& error) {

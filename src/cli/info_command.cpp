@@ -16,9 +16,10 @@ void PrintTable(std::ostream& out, const char* role, const document::TableInfo& 
 
 int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
     const std::filesystem::path path = arguments.Positional(0);
-    const document::DocumentFileInfo info =
-        ReadingDocument(path, context, [&path](const std::optional<std::string>& key) {
-            return document::InspectDocumentFile(path, key);
+    const document::DocumentFileInfo info = ReadingDocument(
+        path, context,
+        [](const std::filesystem::path& file, const std::optional<std::string>& key) {
+            return document::InspectDocumentFile(file, key);
         });
     context.out << "compressed: " << (info.Compressed ? "yes" : "no") << '\n'
                 << "enciphered: " << (info.Encrypted ? "yes" : "no") << '\n';

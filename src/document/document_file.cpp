@@ -111,9 +111,9 @@ std::vector<std::string> CheckDocumentBytes(container::TMemoryStream& file,
     try {
         collection.ReadCollection(file);
     } catch (const container::ECorruptFile& error) {
-        return {std::string("container: ") + error.what()};
+        return {std::string(kContainerProblem) + error.what()};
     } catch (const container::EReadError& error) {
-        return {std::string("container: ") + error.what()};
+        return {std::string(kContainerProblem) + error.what()};
     }
     return CheckDocumentCollection(collection);
 }

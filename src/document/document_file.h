@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "container/stream_collection.h"
@@ -39,6 +40,9 @@ struct DocumentFileInfo {
 // be read (the container's or the engine's errors).
 DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
                                      const std::optional<std::string>& key = std::nullopt);
+
+// How a problem of the container itself (not of a table) begins.
+inline constexpr std::string_view kContainerProblem = "container: ";
 
 // Every problem of the file, container faults included, as readable lines;
 // empty for a sound document. Raises only when the file cannot be read.

@@ -11,11 +11,12 @@ struct TopicArticles {
     std::vector<const document::ArticleValues*> Articles;
 };
 
-// The document as the desktop tree shows it: each topic with the articles
-// whose Category equals its own byte for byte, in the contents' order. A
-// topic shares its articles with any other topic of the same Category, as
-// in the tree. Articles no topic names are kept apart, so that a rendering
-// can still show them.
+// The document for a rendering that shows each record once: each topic
+// with the articles whose Category equals its own byte for byte, in the
+// contents' order. Of topics that share a name (the tree shows their
+// articles under each) the first has the articles, the others none.
+// Articles no topic names are kept apart, so that a rendering can still
+// show them.
 struct ContentsOutline {
     std::vector<TopicArticles> Topics;
     std::vector<const document::ArticleValues*> WithoutTopic;
