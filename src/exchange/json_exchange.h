@@ -17,11 +17,12 @@ namespace qm::exchange {
 // bytes kept as the C1 controls of the same value, so that a document goes
 // out and comes back in without losing a byte.
 
-// A JSON text that cannot become a document: malformed JSON, a value of the
-// wrong type, or a string the tables cannot hold (a character outside
+// A JSON text that cannot become a document: malformed JSON (the message
+// gives line and column), a member the format does not have, a value of
+// the wrong type, or a string the tables cannot hold (a character outside
 // Windows-1252, a zero character in a field, more characters than the field
-// takes). The message names the record (by its position in its array, from
-// 1) and the member.
+// takes). The message names every refused record (by its position in its
+// array, from 1, and where it starts in the text) and the member.
 class ExchangeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -34,10 +35,10 @@ std::string ExportJson(const document::DocumentContents& contents);
 // One article as its record of the exchange form, indented for reading.
 std::string ExportArticleJson(const document::ArticleValues& article);
 
-// `id` and unknown members are ignored. A `body` is kept byte for byte; an
-// article with `text` and no `body` gets that text written as RTF, a
-// paragraph per line. Either the whole text is accepted or ExchangeError is
-// thrown.
+// `id` is ignored (the engine numbers records). A `body` is kept byte for
+// byte; an article with `text` and no `body` gets that text written as RTF,
+// a paragraph per line. A UTF-8 byte-order mark is skipped. Either the
+// whole text is accepted or ExchangeError is thrown.
 document::DocumentContents ImportJson(std::string_view json);
 
 }  // namespace qm::exchange

@@ -59,7 +59,7 @@ TEST_F(Qmr, UnencodableTextIsRefusedAndNothingIsWritten) {
         "articles":[{"category":"T","title":"ok"},{"category":"T","title":"\u4e2d"}]})");
     const Result result = Run({"import", Path("bad.json"), Path("bad.qmr")});
     EXPECT_EQ(result.code, 2);
-    EXPECT_THAT(result.err, HasSubstr("article 2: title: character U+4E2D cannot be stored"));
+    EXPECT_THAT(result.err, HasSubstr("article 2 (line 2, column 51): title: character U+4E2D cannot be stored"));
     EXPECT_FALSE(fs::exists(Path("bad.qmr")));
 }
 

@@ -17,6 +17,7 @@ namespace qm::exchange {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 using TopicTuple = std::tuple<std::string, std::string>;
 using ArticleTuple =
@@ -99,7 +100,7 @@ TEST(ExchangeJson, ExportThenImportKeepsEveryByte) {
 
 TEST(ExchangeJson, ImportIgnoresIdsAndTakesMissingMembersAsEmpty) {
     const document::DocumentContents contents = ImportJson(R"({"topics":[{"id":9,"category":"T"}],
-        "articles":[{"id":"not even a number","category":"T","extra":[1,2]}]})");
+        "articles":[{"id":"not even a number","category":"T"}]})");
     ASSERT_EQ(contents.Topics.size(), 1u);
     EXPECT_EQ(Tuples(contents.Topics), std::vector<TopicTuple>{TopicTuple("T", "")});
     EXPECT_EQ(Tuples(contents.Articles),
@@ -115,6 +116,47 @@ TEST(ExchangeJson, TextWithoutBodyBecomesRtfThatReadsBackAsTheText) {
     EXPECT_TRUE(richtext::IsRtf(*item));
     EXPECT_EQ(richtext::RenderPlainText(richtext::ReadRtf(*item)),
               "First line\n\tSecond \xE4\xB8\xAD\n\nlast\n");
+}
+
+TEST(ExchangeJson, ImportSkipsAByteOrderMark) {
+    EXPECT_EQ(ImportJson("\xEF\xBB\xBF{\"topics\":[{\"category\":\"T\"}]}").Topics.size(), 1u);
+}
+
+// One run names every record to mend, each with where it starts.
+TEST(ExchangeJson, ImportRefusesNamingEveryRefusedRecord) {
+    try {
+        ImportJson(
+            "{\"topics\": [\n"
+            "  {\"category\": \"\"},\n"
+            "  {\"category\": \"Fine\"},\n"
+            "  {\"category\": \"Also\", \"lang\": \"en\"}],\n"
+            " \"articles\": [\n"
+            "  {\"category\": \"Fine\", \"titel\": \"Typo\", \"autor\": \"x\"}]}");
+        FAIL() << "accepted";
+    } catch (const ExchangeError& error) {
+        EXPECT_STREQ(error.what(),
+                     "3 problems:\n"
+                     "  topic 1 (line 2, column 3): category: must not be empty\n"
+                     "  topic 3 (line 4, column 3): unknown member \"lang\"\n"
+                     "  article 1 (line 6, column 3): unknown member \"titel\", \"autor\"");
+    }
+}
+
+TEST(ExchangeJson, ImportListsAtMostFiftyRefusals) {
+    std::string json = "{\"topics\":[";
+    for (int i = 0; i < 60; ++i) {
+        json += i == 0 ? "{}" : ",{}";
+    }
+    try {
+        ImportJson(json + "]}");
+        FAIL() << "accepted";
+    } catch (const ExchangeError& error) {
+        const std::string message = error.what();
+        EXPECT_THAT(message, ::testing::StartsWith("60 problems:\n"));
+        EXPECT_THAT(message, ::testing::EndsWith("\n  and 10 more"));
+        EXPECT_THAT(message, HasSubstr("topic 50 "));
+        EXPECT_THAT(message, Not(HasSubstr("topic 51 ")));
+    }
 }
 
 TEST(ExchangeJson, BodyIsStoredAsGivenEvenWhenTextDiffers) {
@@ -149,26 +191,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"Unencodable",
                     R"({"articles":[{"category":"T"},{"category":"T","title":"x\u4E2D"}]})",
-                    "article 2: title: character U+4E2D cannot be stored"},
+                    "article 2 (line 1, column 31): title: character U+4E2D cannot be stored"},
         RefusalCase{"UnencodableInBody", R"({"articles":[{"category":"T","body":"\ud83d\ude00"}]})",
-                    "article 1: body: character U+1F600 cannot be stored"},
+                    "article 1 (line 1, column 14): body: character U+1F600 cannot be stored"},
         RefusalCase{"ZeroInField", R"({"topics":[{"category":"T","language":"a\u0000b"}]})",
-                    "topic 1: language: character U+0000 cannot be stored"},
+                    "topic 1 (line 1, column 12): language: character U+0000 cannot be stored"},
         RefusalCase{"TooLongForItsField",
                     R"({"articles":[{"category":"T","title":")" + std::string(251, 'x') + R"("}]})",
-                    "article 1: title: 251 characters, at most 250 can be stored"},
+                    "article 1 (line 1, column 14): title: 251 characters, at most 250 can be "
+                    "stored"},
         RefusalCase{"TooLongInBytes",
                     R"({"topics":[{"category":")" + std::string(50, 'x') + R"(\u00e9"}]})",
-                    "topic 1: category: 51 characters, at most 50 can be stored"},
+                    "topic 1 (line 1, column 12): category: 51 characters, at most 50 can be "
+                    "stored"},
         RefusalCase{"MissingCategory", R"({"topics":[{"language":"x"}]})",
-                    "topic 1: category: must not be empty"},
+                    "topic 1 (line 1, column 12): category: must not be empty"},
         RefusalCase{"WrongType", R"({"articles":[{"category":"T","url":5}]})",
-                    "article 1: url: expected a string"},
+                    "article 1 (line 1, column 14): url: expected a string"},
+        RefusalCase{"UnknownMember", R"({"articles":[{"category":"T","titel":"x"}]})",
+                    "article 1 (line 1, column 14): unknown member \"titel\""},
+        RefusalCase{"UnknownTopLevelMember", R"({"topics":[],"article":[]})",
+                    "unknown member \"article\" beside \"topics\" and \"articles\""},
         RefusalCase{"RecordNotObject", R"({"topics":[{"category":"T"},"x"]})",
-                    "topic 2: expected an object"},
+                    "topic 2 (line 1, column 31): expected an object"},
         RefusalCase{"ArrayNotArray", R"({"topics":{}})", "topics: expected an array"},
         RefusalCase{"RootNotObject", "[]", "expected an object"},
-        RefusalCase{"Malformed", R"({"topics":[)", "not valid JSON"}),
+        RefusalCase{"Malformed", "{\"topics\":\n  [}",
+                    "not valid JSON: parse error at line 2, column 4"},
+        RefusalCase{"NumberTooLarge", R"({"topics":[{"id":1e999,"category":"T"}]})",
+                    "not valid JSON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
