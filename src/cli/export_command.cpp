@@ -14,13 +14,24 @@ namespace {
 
 struct ExportFormatChoice {
     std::string_view name;
-    std::string (*render)(const document::DocumentContents&);
+    std::string_view alias;
+    // `title` names the document, for formats that show it.
+    std::string (*render)(const document::DocumentContents& contents, std::string_view title);
 };
 
-constexpr ExportFormatChoice kFormats[] = {{"json", &exchange::ExportJson},
-                                           {"text", &exchange::ExportText},
-                                           {"markdown", &exchange::ExportMarkdown},
-                                           {"html", &exchange::ExportHtml}};
+constexpr ExportFormatChoice kFormats[] = {
+    {"json", "",
+     [](const auto& contents, std::string_view) { return exchange::ExportJson(contents); }},
+    {"text", "txt",
+     [](const auto& contents, std::string_view) { return exchange::ExportText(contents); }},
+    {"markdown", "md",
+     [](const auto& contents, std::string_view) { return exchange::ExportMarkdown(contents); }},
+    {"html", "", &exchange::ExportHtml}};
+
+// What a reader calls the document: its file name without the extension.
+std::string DocumentTitle(const std::filesystem::path& document) {
+    return document == kStandardStream ? std::string("Articles") : document.stem().string();
+}
 
 int RunExport(const ParsedArguments& arguments, CommandContext& context) {
     const ExportFormatChoice& format =
@@ -31,7 +42,7 @@ int RunExport(const ParsedArguments& arguments, CommandContext& context) {
         CheckOutputFile(*output, document_path, arguments.Has("--force"));
     }
     const document::DocumentContents contents = ReadDocument(document_path, context);
-    WriteOutput(output, format.render(contents), context);
+    WriteOutput(output, format.render(contents, DocumentTitle(document_path)), context);
     return kExitOk;
 }
 

@@ -14,11 +14,11 @@ bool BodyContains(const document::ArticleValues& article, const std::string& fol
         return false;
     }
     const std::string text = richtext::RenderPlainText(richtext::ReadRtf(*article.Item));
-    return FoldCase(text).find(folded_term) != std::string::npos;
+    return FoldForSearch(text).find(folded_term) != std::string::npos;
 }
 
 int RunSearch(const ParsedArguments& arguments, CommandContext& context) {
-    const std::string folded_term = FoldCase(arguments.Positional(1));
+    const std::string folded_term = FoldForSearch(arguments.Positional(1));
     if (folded_term.empty()) {
         throw UsageError("the search term is empty");
     }
@@ -26,7 +26,7 @@ int RunSearch(const ParsedArguments& arguments, CommandContext& context) {
     const document::DocumentContents contents = ReadDocument(arguments.Positional(0), context);
     bool found = false;
     for (const document::ArticleValues& article : contents.Articles) {
-        const bool hit = FoldCase(richtext::Cp1252ToUtf8(article.Title)).find(folded_term) !=
+        const bool hit = FoldForSearch(richtext::Cp1252ToUtf8(article.Title)).find(folded_term) !=
                              std::string::npos ||
                          (in_bodies && BodyContains(article, folded_term));
         if (hit) {
@@ -44,7 +44,9 @@ Command SearchCommand() {
     return Command{"search",
                    "find articles by title or text",
                    "Prints the id, topic and title, separated by tabs, of every article whose\n"
-                   "title contains TERM, ignoring letter case. With --body, the text of the\n"
+                   "title contains TERM, ignoring letter case and accents (\"uber\" finds\n"
+                   "\"\xC3\x9C"
+                   "ber\"). With --body, the text of the\n"
                    "articles is searched too. Exits with 1 when no article matches.",
                    {"FILE", "TERM"},
                    {{"--body", "", "search the articles' text as well"}},

@@ -19,14 +19,15 @@ std::string StoredBody(const document::ArticleValues& article) {
 
 struct ShowFormat {
     std::string_view name;
+    std::string_view alias;
     std::string (*render)(const document::ArticleValues&);
 };
 
-constexpr ShowFormat kShowFormats[] = {{"text", &exchange::ArticleText},
-                                       {"markdown", &exchange::ArticleMarkdown},
-                                       {"html", &exchange::ArticleHtml},
-                                       {"rtf", &StoredBody},
-                                       {"json", &exchange::ExportArticleJson}};
+constexpr ShowFormat kShowFormats[] = {{"text", "txt", &exchange::ArticleText},
+                                       {"markdown", "md", &exchange::ArticleMarkdown},
+                                       {"html", "", &exchange::ArticleHtml},
+                                       {"rtf", "", &StoredBody},
+                                       {"json", "", &exchange::ExportArticleJson}};
 
 int RunShow(const ParsedArguments& arguments, CommandContext& context) {
     const ShowFormat& format = ChosenFormat(arguments, std::span<const ShowFormat>(kShowFormats));
@@ -45,15 +46,16 @@ int RunShow(const ParsedArguments& arguments, CommandContext& context) {
 }  // namespace
 
 Command ShowCommand() {
-    return Command{"show",
-                   "print one article",
-                   "Prints the article with the id ID (the first column of 'qmr list' and\n"
-                   "'qmr search'): its title, topic, source, URL and text. rtf prints the\n"
-                   "stored body as it is; json prints the article's record of the exchange\n"
-                   "format. Exits with 1 when there is no such article.",
-                   {"FILE", "ID"},
-                   {{"--format", "FORMAT", "text (the default), markdown, html, rtf or json"}},
-                   &RunShow};
+    return Command{
+        "show",
+        "print one article",
+        "Prints the article with the id ID (the first column of 'qmr list' and\n"
+        "'qmr search'): its title, topic, source, URL and text. rtf prints the\n"
+        "stored body as it is; json prints the article's record of the exchange\n"
+        "format. Exits with 1 when there is no such article.",
+        {"FILE", "ID"},
+        {{"--format", "FORMAT", "text (the default, or txt), markdown (md), html, rtf or json"}},
+        &RunShow};
 }
 
 }  // namespace qm::cli

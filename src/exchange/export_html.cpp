@@ -23,8 +23,8 @@ constexpr ExportFormat kHtml{&Heading, &richtext::RenderHtml};
 
 }  // namespace
 
-std::string ExportHtml(const document::DocumentContents& contents) {
-    return Page("Articles", RenderContents(contents, kHtml));
+std::string ExportHtml(const document::DocumentContents& contents, std::string_view title) {
+    return Page(title, RenderContents(contents, kHtml));
 }
 
 std::string ArticleHtml(const document::ArticleValues& article) {

@@ -16,6 +16,12 @@ std::string Heading(int level, std::string_view text) {
     while (!escaped.empty() && escaped.back() == '\n') {
         escaped.pop_back();
     }
+    // A heading drops a closing run of '#' that follows a blank (or is all
+    // there is), so a title such as "Issue #" would lose its end.
+    const std::size_t run = escaped.find_last_not_of('#') + 1;
+    if (run < escaped.size() && (run == 0 || escaped[run - 1] == ' ' || escaped[run - 1] == '\t')) {
+        escaped.insert(run, 1, '\\');
+    }
     return std::string(static_cast<std::size_t>(level), '#') + ' ' + escaped + '\n';
 }
 

@@ -171,7 +171,7 @@ void HtmlRenderer::RenderParagraph(const Paragraph& paragraph) {
         }
         if (!same_link && link != nullptr) {
             out_ += "<a href=\"";
-            AppendEscaped(out_, *link);
+            AppendEscaped(out_, PercentEncodedTarget(*link));
             out_ += "\">";
         }
         open_link = link;

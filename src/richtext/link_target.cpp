@@ -121,6 +121,24 @@ std::string FormatHyperlinkInstruction(std::string_view target) {
     return instruction;
 }
 
+std::string PercentEncodedTarget(std::string_view target) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr std::string_view kLeftOut = "\"<>\\^`{|}";
+    std::string encoded;
+    encoded.reserve(target.size());
+    for (const char c : target) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || kLeftOut.find(c) != std::string_view::npos) {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
 bool IsSafeLinkTarget(std::string_view target) {
     for (const std::string_view scheme : {"http://", "https://", "mailto:", "ftp://", "#"}) {
         if (StartsWithIgnoringCase(target, scheme)) {

@@ -20,6 +20,11 @@ std::optional<std::string> ParseHyperlinkInstruction(std::string_view instructio
 // The instruction that ParseHyperlinkInstruction reads back as `target`.
 std::string FormatHyperlinkInstruction(std::string_view target);
 
+// The target as a URL may carry it: blanks, control characters, bytes
+// beyond ASCII (the UTF-8 of other characters) and the characters URLs
+// leave out ("<>\"\\^`{|}) as %XX; all else, '%' included, stays.
+std::string PercentEncodedTarget(std::string_view target);
+
 // Whether a renderer may turn the target into a live link: web, mail and ftp
 // addresses and in-document anchors. Anything else (script or data URLs,
 // local programs) is shown as plain text.

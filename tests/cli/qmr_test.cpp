@@ -59,7 +59,9 @@ TEST_F(Qmr, UnencodableTextIsRefusedAndNothingIsWritten) {
         "articles":[{"category":"T","title":"ok"},{"category":"T","title":"\u4e2d"}]})");
     const Result result = Run({"import", Path("bad.json"), Path("bad.qmr")});
     EXPECT_EQ(result.code, 2);
-    EXPECT_THAT(result.err, HasSubstr("article 2 (line 2, column 51): title: character U+4E2D cannot be stored"));
+    EXPECT_THAT(
+        result.err,
+        HasSubstr("article 2 (line 2, column 51): title: character U+4E2D cannot be stored"));
     EXPECT_FALSE(fs::exists(Path("bad.qmr")));
 }
 
@@ -183,6 +185,15 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "1\tNews\tCaf\xC3\xA9 opens \xE2\x82\xAC\n",
                     ""},
+        CommandCase{"SearchWithoutAccents",
+                    {"search", "{doc}", "CAFE"},
+                    0,
+                    "1\tNews\tCaf\xC3\xA9 opens \xE2\x82\xAC\n",
+                    ""},
+        CommandCase{"FormatAlias", {"export", "{doc}", "--format", "md"}, 0, nullptr, ""},
+        CommandCase{"HelpForOneCommand", {"help", "list"}, 0, nullptr, ""},
+        CommandCase{"HelpForNoCommand", {"help", "frobnicate"}, 2, "", "unknown command"},
+        CommandCase{"VersionTakesNoArguments", {"--version", "extra"}, 2, "", "takes no arguments"},
         CommandCase{"CheckSound", {"check", "{doc}"}, 0, "", "no problems found"},
         CommandCase{"ExportText",
                     {"export", "{doc}", "--format", "text"},

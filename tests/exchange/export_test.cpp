@@ -72,8 +72,30 @@ TEST(ExportMarkdown, EscapesHeadingsAndLinksOnlySafeTargets) {
     EXPECT_THAT(markdown, HasSubstr("## Line break\n"));
 }
 
+struct HeadingCase {
+    const char* title;
+    const char* heading;
+};
+
+class MarkdownHeading : public ::testing::TestWithParam<HeadingCase> {};
+
+// A heading loses a closing run of '#' after a blank; titles keep theirs.
+TEST_P(MarkdownHeading, KeepsEveryCharacterOfTheTitle) {
+    document::DocumentContents contents;
+    contents.Topics = {{"T", ""}};
+    contents.Articles = {{"T", "", "", GetParam().title, std::nullopt}};
+    EXPECT_THAT(ExportMarkdown(contents), HasSubstr(std::string("\n") + GetParam().heading + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarkdownHeading,
+                         ::testing::Values(HeadingCase{"Issue #", "## Issue \\#"},
+                                           HeadingCase{"Sharps ##", "## Sharps \\##"},
+                                           HeadingCase{"#", "## \\#"}, HeadingCase{"C#", "## C#"},
+                                           HeadingCase{"a # b", "## a # b"}));
+
 TEST(ExportHtml, IsAnEscapedPageWithOnlySafeLinks) {
-    const std::string html = ExportHtml(Fixture());
+    const std::string html = ExportHtml(Fixture(), "My <notes>");
+    EXPECT_THAT(html, HasSubstr("<title>My &lt;notes&gt;</title>"));
     EXPECT_THAT(html, ::testing::StartsWith("<!DOCTYPE html>"));
     EXPECT_THAT(html, ::testing::EndsWith("</html>\n"));
     EXPECT_THAT(html, HasSubstr("<h1>News &lt;&amp;&gt;</h1>"));

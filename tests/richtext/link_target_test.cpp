@@ -53,6 +53,13 @@ TEST(HyperlinkInstruction, LongTargetsAreCutOnACharacterBoundary) {
     EXPECT_EQ(*parsed, target.substr(0, kMaxLinkTargetLength - 1));
 }
 
+TEST(PercentEncodedTarget, EncodesWhatAUrlCannotCarryAndKeepsTheRest) {
+    EXPECT_EQ(PercentEncodedTarget("http://a.example/p?q=1&r=%20#frag"),
+              "http://a.example/p?q=1&r=%20#frag");
+    EXPECT_EQ(PercentEncodedTarget("http://a.example/caf\xC3\xA9 \"x\"<y>\\{|}^`\t\x7F"),
+              "http://a.example/caf%C3%A9%20%22x%22%3Cy%3E%5C%7B%7C%7D%5E%60%09%7F");
+}
+
 TEST(SafeLinkTarget, AllowsOnlyAddressesThatDoNoHarm) {
     for (const char* safe : {"http://a", "HTTPS://a", "mailto:x@y", "ftp://a", "#part"}) {
         EXPECT_TRUE(IsSafeLinkTarget(safe)) << safe;
