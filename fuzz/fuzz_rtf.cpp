@@ -13,9 +13,20 @@ namespace {
 
 using namespace qm::richtext;
 
+// Valid UTF-8 without control characters other than tab and line break.
+bool IsCleanText(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto code_point = NextUtf8(text, pos);
+        if (!code_point || (*code_point < 0x20 && *code_point != U'\t' && *code_point != U'\n')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // What the reader promises about its output, and what lets a write and a
-// second read reproduce it: valid UTF-8 without control characters other
-// than tab and line break, no empty runs, and neighbouring runs that differ.
+// second read reproduce it: clean text and link targets, no empty runs or
+// targets, and neighbouring runs that differ.
 bool IsWellFormed(const Document& document) {
     for (const Paragraph& paragraph : document.paragraphs) {
         for (std::size_t i = 0; i < paragraph.runs.size(); ++i) {
@@ -24,12 +35,9 @@ bool IsWellFormed(const Document& document) {
                                      paragraph.runs[i - 1].link == run.link)) {
                 return false;
             }
-            for (std::size_t pos = 0; pos < run.text.size();) {
-                const auto code_point = NextUtf8(run.text, pos);
-                if (!code_point ||
-                    (*code_point < 0x20 && *code_point != U'\t' && *code_point != U'\n')) {
-                    return false;
-                }
+            if (!IsCleanText(run.text) ||
+                (run.link && (run.link->empty() || !IsCleanText(*run.link)))) {
+                return false;
             }
         }
     }

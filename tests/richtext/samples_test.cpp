@@ -130,5 +130,17 @@ TEST(SampleContent, Hyperlink) {
                                     MakeRun(" for details.", kArial10)}));
 }
 
+// 8-bit bytes in the instruction (0x9B 0xA3 after a backslash) once left
+// half a character in the target, which the writer could not write back.
+TEST(SampleContent, LinkTargetFromEightBitBytesReadsBackEqual) {
+    const Document document = ReadRtf(Sample("link_raw_bytes.rtf"));
+    ASSERT_EQ(document.paragraphs.size(), 1u);
+    const auto& runs = document.paragraphs[0].runs;
+    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_TRUE(runs[2].link);
+    EXPECT_EQ(runs[2].link->substr(0, 4), "\u00a3\\\\");
+    EXPECT_EQ(ReadRtf(WriteRtf(document)), document);
+}
+
 }  // namespace
 }  // namespace qm::richtext
