@@ -128,10 +128,11 @@ richtext::Document TextDocument(std::string_view text) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        richtext::Paragraph& paragraph = document.paragraphs.emplace_back();
+        richtext::Paragraph paragraph;
         if (!line.empty()) {
             paragraph.runs.push_back(richtext::Run{std::string(line), {}, std::nullopt});
         }
+        document.blocks.emplace_back(std::move(paragraph));
         text = end == text.npos ? std::string_view() : text.substr(end + 1);
     }
     return document;

@@ -19,11 +19,11 @@ richtext::Paragraph Line(std::string label, std::string value, std::optional<std
 richtext::Document Details(const ArticleValues& article) {
     richtext::Document details;
     if (!article.Source.empty()) {
-        details.paragraphs.push_back(Line("Source: ", DisplayLine(article.Source), std::nullopt));
+        details.blocks.emplace_back(Line("Source: ", DisplayLine(article.Source), std::nullopt));
     }
     if (!article.SourceURL.empty()) {
         std::string url = DisplayLine(article.SourceURL);
-        details.paragraphs.push_back(Line("URL: ", url, url));
+        details.blocks.emplace_back(Line("URL: ", url, url));
     }
     return details;
 }
@@ -32,7 +32,7 @@ void RenderArticle(std::string& out, const ArticleValues& article, const ExportF
     out += format.Heading(2, article.Title.empty() ? "(untitled)" : DisplayLine(article.Title));
     out += '\n';
     const richtext::Document details = Details(article);
-    if (!details.paragraphs.empty()) {
+    if (!details.blocks.empty()) {
         out += format.RichText(details);
         out += '\n';
     }
