@@ -298,13 +298,15 @@ void Writer::WriteParagraph(const Paragraph& paragraph, int number, int depth,
 }
 
 // The control's table markup: each row restates its definition before its
-// cells. A nested table's rows put theirs after the cells, with empty
-// fallback text for readers that know no nested tables.
+// cells, and its first paragraph restates its format. A nested table's rows
+// put their definition after the cells, with empty fallback text for readers
+// that know no nested tables.
 void Writer::WriteTable(const Table& table, int depth) {
     for (const Row& row : table.rows) {
         if (depth == 1) {
             WriteRowDefinition(row);
         }
+        paragraph_state_.reset();
         for (const Cell& cell : row.cells) {
             WriteCell(cell, depth);
         }

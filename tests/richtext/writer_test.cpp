@@ -105,7 +105,7 @@ TEST(Writer, TablesCarryTheControlsRowMarkup) {
     EXPECT_NE(rtf.find("\\viewkind4\\uc1\\trowd\\trgaph108\\trleft-108\\clbrdrl\\brdrw10\\brdrs"
                        "\\clbrdrb\\brdrdb\\brdrcf1\\clmgf\\clvmrg\\cellx1000\\cellx2000"
                        "\\pard\\intbl\\f0\\fs20 a\\cell b\\cell\\row\r\n"
-                       "\\trowd\\trgaph0\\trleft0\\cellx900 c\\cell\\row\r\n"
+                       "\\trowd\\trgaph0\\trleft0\\cellx900\\pard\\intbl c\\cell\\row\r\n"
                        "\\pard after\\par\r\n"),
               std::string::npos)
         << rtf;
