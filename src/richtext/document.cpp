@@ -2,6 +2,10 @@
 
 namespace qm::richtext {
 
+bool operator==(const Cell& a, const Cell& b) {
+    return a.format == b.format && a.blocks == b.blocks;
+}
+
 std::vector<int> ListNumbers(const std::vector<Block>& blocks) {
     std::vector<int> numbers;
     numbers.reserve(blocks.size());

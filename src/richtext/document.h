@@ -135,7 +135,8 @@ struct Cell {
     // Ends with a paragraph, as a cell always does in the editor.
     std::vector<Block> blocks;
 
-    friend bool operator==(const Cell&, const Cell&) = default;
+    // Defined where Table is complete.
+    friend bool operator==(const Cell&, const Cell&);
 };
 
 struct RowFormat {
