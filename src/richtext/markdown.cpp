@@ -141,7 +141,9 @@ std::string MarkdownRenderer::Render(const Document& document) {
 }
 
 // A pipe table whose first row is the header, as the table extension wants
-// one; rows with fewer cells than the widest are filled up with empty ones.
+// one. The header is as wide as the widest row, since cells beyond it would
+// be dropped; shorter rows are left short, which the extension fills up (and
+// filling them here could make the output far larger than the body).
 void MarkdownRenderer::RenderTable(const Table& table) {
     std::size_t columns = 0;
     for (const Row& row : table.rows) {
@@ -151,7 +153,7 @@ void MarkdownRenderer::RenderTable(const Table& table) {
         if (r > 0) {
             out_ += '\n';
         }
-        RenderRow(table.rows[r], columns);
+        RenderRow(table.rows[r], r == 0 ? columns : table.rows[r].cells.size());
         if (r == 0) {
             out_ += '\n';
             for (std::size_t c = 0; c < columns; ++c) {

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                           MakeParagraph({MakeRun("c")})}),
             "a **b**\n\nc\n"},
         MarkdownCase{
-            "TableFirstRowIsTheHeaderAndShortRowsAreFilled",
+            "TableHeaderIsAsWideAsTheWidestRow",
             MakeDocument(
                 {MakeParagraph({MakeRun("before")}),
                  MakeTable({MakeRow({TextCell({MakeRun("h1")}), TextCell({MakeRun("h2")})}),
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                             MakeRow({TextCell({}), TextCell({MakeRun("b")}),
                                      TextCell({MakeRun("c")})})}),
                  MakeParagraph({MakeRun("after")})}),
-            "before\n\n| h1 | h2 |  |\n| --- | --- | --- |\n| *a* |  |  |\n|  | b | c |\n\n"
+            "before\n\n| h1 | h2 |  |\n| --- | --- | --- |\n| *a* |\n|  | b | c |\n\n"
             "after\n"},
         MarkdownCase{"TableCellOnOneLine",
                      MakeDocument({MakeTable({MakeRow({MakeCell(
