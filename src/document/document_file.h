@@ -37,7 +37,8 @@ struct DocumentFileInfo {
 // corrupt.
 
 // What the file holds. Raises when the container or a table image cannot
-// be read (the container's or the engine's errors).
+// be read (the container's or the engine's errors), and EDocumentDamaged
+// when a table's stream is missing.
 DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
                                      const std::optional<std::string>& key = std::nullopt);
 

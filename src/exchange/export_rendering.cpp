@@ -22,14 +22,14 @@ richtext::Paragraph Line(std::string label, std::string value, std::optional<std
 richtext::Document Details(const document::ArticleValues& article, bool with_topic) {
     richtext::Document details;
     if (with_topic) {
-        details.paragraphs.push_back(Line("Topic: ", DisplayLine(article.Category), std::nullopt));
+        details.blocks.emplace_back(Line("Topic: ", DisplayLine(article.Category), std::nullopt));
     }
     if (!article.Source.empty()) {
-        details.paragraphs.push_back(Line("Source: ", DisplayLine(article.Source), std::nullopt));
+        details.blocks.emplace_back(Line("Source: ", DisplayLine(article.Source), std::nullopt));
     }
     if (!article.SourceURL.empty()) {
         std::string url = DisplayLine(article.SourceURL);
-        details.paragraphs.push_back(Line("URL: ", url, url));
+        details.blocks.emplace_back(Line("URL: ", url, url));
     }
     return details;
 }
@@ -39,7 +39,7 @@ void RenderArticle(std::string& out, const document::ArticleValues& article,
     out += format.Heading(level, DisplayTitle(article));
     out += '\n';
     const richtext::Document details = Details(article, with_topic);
-    if (!details.paragraphs.empty()) {
+    if (!details.blocks.empty()) {
         out += format.RichText(details);
         out += '\n';
     }

@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec_test_data.h"
+#include "container/bit_writer.h"
 #include "container/corrupt_file.h"
 #include "container/file_io.h"
 #include "container/stream_cipher.h"
 #include "container/stream_error.h"
+#include "container/stream_io.h"
 
 namespace qm::container {
 namespace {
@@ -268,6 +271,36 @@ TEST_F(StreamCollectionLoadFailure, WrongSignatureIsCorrupt) {
     ExpectLoadFails<ECorruptFile>(FileOf({0x20, 0x20}, stream), 1);
     ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, Compress(stream)), 2);
     ExpectLoadFails<ECorruptFile>(FileOf({0x20, 0x20}, {1, 2, 3}), 3);
+}
+
+// A few bytes of blocks that decode in no bits claim half a gigabyte of
+// zeros; the collection is refused at its signature, after one window.
+TEST_F(StreamCollectionLoadFailure, CompressedBombFailsAtTheSignature) {
+    TMemoryStream payload;
+    WriteLittleEndian(payload, std::uint32_t{512u << 20});
+    lzh::TBitWriter writer(payload);
+    for (int block = 0; block < 32; ++block) {
+        for (const auto& [bits, value] : {std::pair<unsigned, std::uint32_t>{16, 65535},
+                                          {5, 0},
+                                          {5, 0},
+                                          {9, 0},
+                                          {9, 509},
+                                          {4, 0},
+                                          {4, 0}})
+            writer.Write(bits, value);
+    }
+    writer.Finish();
+    ASSERT_LT(payload.Size(), 240u);
+    ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, Contents(payload)), 1);
+}
+
+// The compressed form states the length of the whole collection stream, so
+// more than its entries take is damage, and expanding it would cost all the
+// length claims.
+TEST_F(StreamCollectionLoadFailure, StatedLengthBeyondTheLastEntryIsCorrupt) {
+    auto stream = OneEntry(1, 1);
+    stream.push_back(0);
+    ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, Compress(stream)), 1);
 }
 
 TEST_F(StreamCollectionLoadFailure, CompressedPayloadUnderThePlainFlagIsCorrupt) {
