@@ -31,6 +31,15 @@ container::TMemoryStream Fetch(const container::TStreamCollection& collection,
     return stream;
 }
 
+// An empty collection that reads files as `settings` does.
+container::TStreamCollection WithSettingsOf(const container::TStreamCollection& settings) {
+    container::TStreamCollection collection;
+    collection.Key = settings.Key;
+    collection.OnAskForKey = settings.OnAskForKey;
+    collection.OnCorrupt = settings.OnCorrupt;
+    return collection;
+}
+
 }  // namespace
 
 TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
@@ -47,13 +56,15 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
         CurrentFileName = path;
         return TOpenResult::NoSuchFile;
     }
-    const TCollectionUse use(StreamCollection1);
+    // The file is read into a collection and tables of its own and checked
+    // completely first, so that a refused one leaves the open document as it
+    // was, down to how it is saved: a load takes the file's compression,
+    // cipher and key.
+    container::TStreamCollection loaded = WithSettingsOf(StreamCollection1);
     try {
-        StreamCollection1.LoadCollectionFile(path);
-        // The whole file is checked in tables of its own first, so that a
-        // damaged one leaves the open document as it was.
+        loaded.LoadCollectionFile(path);
         TDocumentTables scratch;
-        LoadDocumentTables(StreamCollection1, scratch);
+        LoadDocumentTables(loaded, scratch);
     } catch (const container::EFOpenError&) {
         throw;
     } catch (const container::ECorruptFile& error) {
@@ -69,7 +80,10 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
             OnCorrupt(error.Problem());
         return TOpenResult::Refused;
     }
-    LoadTables(StreamCollection1);
+    LoadTables(loaded);
+    StreamCollection1.Compressed = loaded.Compressed;
+    StreamCollection1.Encrypted = loaded.Encrypted;
+    StreamCollection1.Key = loaded.Key;
     CurrentFileName = path;
     HistoryList.Remember(path);
     SubMenuPopulate();
@@ -85,13 +99,28 @@ void TDocumentCore::LoadTables(const container::TStreamCollection& collection) {
     TableMain.ReadImage(articlesImage);
 }
 
-bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
-    container::TMemoryStream articles;
-    container::TMemoryStream topics;
-    TMemoryStreamAdapter articlesImage(articles);
-    TMemoryStreamAdapter topicsImage(topics);
+struct TDocumentCore::TTableImages {
+    container::TMemoryStream Articles;
+    container::TMemoryStream Topics;
+};
+
+// Writing an image ends an edit in progress on that table.
+TDocumentCore::TTableImages TDocumentCore::WriteImages() {
+    TTableImages images;
+    TMemoryStreamAdapter articlesImage(images.Articles);
+    TMemoryStreamAdapter topicsImage(images.Topics);
     TableMain.WriteImage(articlesImage);
     TableIndex.WriteImage(topicsImage);
+    return images;
+}
+
+void TDocumentCore::PutImages(TTableImages& images) {
+    StreamCollection1.PutStream(TopicsSchema().StreamName, images.Topics);
+    StreamCollection1.PutStream(ArticlesSchema().StreamName, images.Articles);
+}
+
+bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
+    TTableImages images = WriteImages();
     if (CurrentFileName.empty() && prompts.ChooseFileToSave) {
         if (const std::optional<std::string> chosen = prompts.ChooseFileToSave())
             CurrentFileName = *chosen;
@@ -100,12 +129,18 @@ bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
         return false;
     {
         const TCollectionUse use(StreamCollection1);
-        StreamCollection1.PutStream(TopicsSchema().StreamName, topics);
-        StreamCollection1.PutStream(ArticlesSchema().StreamName, articles);
+        PutImages(images);
         StreamCollection1.StoreCollectionFile(CurrentFileName);
     }
     DocumentModified = false;
     return true;
+}
+
+void TDocumentCore::SaveToStream(container::TMemoryStream& file) {
+    TTableImages images = WriteImages();
+    const TCollectionUse use(StreamCollection1);
+    PutImages(images);
+    StreamCollection1.WriteCollection(file);
 }
 
 bool TDocumentCore::SaveAs(const std::optional<std::string>& chosen,
