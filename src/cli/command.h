@@ -71,5 +71,6 @@ Command AddArticleCommand();
 Command EditArticleCommand();
 Command MoveArticleCommand();
 Command DeleteArticleCommand();
+Command RecoverCommand();
 
 }  // namespace qm::cli

@@ -53,6 +53,8 @@ inline void WriteOutput(const std::optional<std::string>& output,
 // What every command adds to a message about an enciphered document that
 // reads as damaged: most likely the password was wrong.
 inline constexpr std::string_view kPasswordHint = " Is the password right?";
+// And what it adds about a damaged one.
+inline constexpr std::string_view kRecoverHint = " ('qmr recover' saves what it still holds.)";
 
 // Runs `read` on the document the user named `name` (see TInputDocument),
 // with its key when its flags ask for one (asked for through the context).
@@ -67,8 +69,10 @@ auto ReadingDocument(const std::filesystem::path& name, CommandContext& context,
     const std::optional<std::string> key =
         input.Enciphered() ? std::optional<std::string>(context.ask_password()) : std::nullopt;
     const auto named = [&input, &key](const std::exception& error, bool reads_as_damaged) {
-        return std::runtime_error(input.Name() + ": " + error.what() +
-                                  (key && reads_as_damaged ? std::string(kPasswordHint) : ""));
+        const std::string_view hint = !reads_as_damaged ? std::string_view()
+                                      : key             ? kPasswordHint
+                                                        : kRecoverHint;
+        return std::runtime_error(input.Name() + ": " + error.what() + std::string(hint));
     };
     try {
         return read(input.Path(), key);

@@ -9,10 +9,10 @@ namespace {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
-        InfoCommand(),         CheckCommand(),      ListCommand(),        SearchCommand(),
-        ShowCommand(),         ExportCommand(),     ImportCommand(),      AddTopicCommand(),
-        DeleteTopicCommand(),  AddArticleCommand(), EditArticleCommand(), MoveArticleCommand(),
-        DeleteArticleCommand()};
+        InfoCommand(),          CheckCommand(),      ListCommand(),        SearchCommand(),
+        ShowCommand(),          ExportCommand(),     ImportCommand(),      AddTopicCommand(),
+        DeleteTopicCommand(),   AddArticleCommand(), EditArticleCommand(), MoveArticleCommand(),
+        DeleteArticleCommand(), RecoverCommand()};
     return commands;
 }
 
