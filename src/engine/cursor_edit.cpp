@@ -159,7 +159,8 @@ std::span<std::uint8_t> TDataCursor::BeginRecordChange(std::span<std::uint8_t> i
     return record;
 }
 
-void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition) {
+void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition,
+                                  bool keepAutoInc) {
     const auto record = BeginRecordChange(image);
     TakeWriteLock();
     const TScopeExit releaseWrite([this] { ReleaseWriteLock(); });
@@ -168,7 +169,11 @@ void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition
     CheckRecord(record);
     TDataFile& data = table_->DataFile();
     const std::int32_t last = data.Header().LastAutoIncValue;
-    const std::int32_t autoInc = (last == std::numeric_limits<std::int32_t>::max() ? 0 : last) + 1;
+    const std::int32_t kept =
+        GetLittleEndian<std::int32_t>(record.data() + RecordHeader::kAutoIncAt);
+    keepAutoInc = keepAutoInc && kept > 0;
+    const std::int32_t autoInc =
+        keepAutoInc ? kept : (last == std::numeric_limits<std::int32_t>::max() ? 0 : last) + 1;
     PutAutoIncValue(record, autoInc);
     CheckUniqueKeys(record, {});
 
@@ -183,9 +188,11 @@ void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition
         const auto oldState = BuildRecordStateKey(slot->Image());
         for (const TTableIndex& index : indexes_)
             TreeOf(index.Number).InsertKey(BuildKey(index.Keys, record).data(), number);
-        slot->InitAsNew(true);
+        slot->InitAsNew(!keepAutoInc);
         slot->CopyFieldAreasFrom(record);
         slot->SetAutoIncValue(autoInc);
+        if (keepAutoInc && autoInc > last)
+            data.SetLastAutoIncValue(autoInc);
         const auto newState = BuildRecordStateKey(slot->Image());
         if (reused)
             ReplaceRecordStateKey(oldState, newState, number);

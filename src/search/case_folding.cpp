@@ -47,8 +47,7 @@ void AppendFolded(std::string& out, char32_t codePoint) {
         return;
     }
     if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint >= 'A' && codePoint <= 'Z' ? codePoint + 32
-                                                                       : codePoint);
+        out += static_cast<char>(codePoint >= 'A' && codePoint <= 'Z' ? codePoint + 32 : codePoint);
         return;
     }
     if (const TFullFold* full = FullFold(codePoint)) {
@@ -62,11 +61,20 @@ void AppendFolded(std::string& out, char32_t codePoint) {
 }
 
 void AppendFolded(std::string& out, std::string_view utf8) {
+    static const std::array<char, 0x80> kAscii = [] {
+        std::array<char, 0x80> folded{};
+        for (char32_t byte = 0; byte < 0x80; ++byte) {
+            std::string one;
+            AppendFolded(one, byte);
+            folded[byte] = one[0];
+        }
+        return folded;
+    }();
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         const auto byte = static_cast<unsigned char>(utf8[pos]);
         if (byte < 0x80) {
-            AppendFolded(out, char32_t{byte});
+            out += kAscii[byte];
             ++pos;
         } else {
             AppendFolded(out, NextCodePoint(utf8, pos));

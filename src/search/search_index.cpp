@@ -1,10 +1,10 @@
 #include "search/search_index.h"
 
 #include <algorithm>
-#include <cstring>
 #include <tuple>
 
 #include "search/case_folding.h"
+#include "search/substring_finder.h"
 
 namespace qm::search {
 namespace {
@@ -31,18 +31,19 @@ std::size_t EntryBytes(const TSearchEntry& entry) {
 }  // namespace
 
 void TSearchIndex::Put(TSearchEntry entry) {
-    if (const auto found = positions_.find(entry.ID); found != positions_.end()) {
+    if (const auto found = positions_.find(entry.ID); found != positions_.end())
         Drop(found->second);
-        positions_.erase(found);
-    }
     Append(std::move(entry));
+    const std::size_t added = slots_.size() - 1;
+    order_.insert(std::lower_bound(order_.begin(), order_.end(), added,
+                                   [this](std::size_t a, std::size_t b) { return Before(a, b); }),
+                  added);
     CompactIfWasteful();
 }
 
 void TSearchIndex::Remove(std::int32_t id) {
     if (const auto found = positions_.find(id); found != positions_.end()) {
         Drop(found->second);
-        positions_.erase(found);
         CompactIfWasteful();
     }
 }
@@ -51,6 +52,7 @@ void TSearchIndex::Clear() {
     folded_.clear();
     slots_.clear();
     positions_.clear();
+    order_.clear();
     deadBytes_ = 0;
 }
 
@@ -63,21 +65,38 @@ void TSearchIndex::Assign(std::vector<TSearchEntry> entries) {
     folded_.reserve(bytes + bytes / 8);
     slots_.reserve(entries.size());
     for (TSearchEntry& entry : entries) {
-        if (const auto found = positions_.find(entry.ID); found != positions_.end()) {
+        if (const auto found = positions_.find(entry.ID); found != positions_.end())
             Drop(found->second);
-            positions_.erase(found);
-        }
         Append(std::move(entry));
     }
     CompactIfWasteful();
+    SortOrder();
 }
 
 std::size_t TSearchIndex::MemoryUse() const {
     std::size_t bytes = folded_.capacity() + slots_.capacity() * sizeof(TSlot) +
+                        order_.capacity() * sizeof(std::size_t) +
                         positions_.size() * (sizeof(std::int32_t) + 2 * sizeof(std::size_t));
     for (const TSlot& slot : slots_)
         bytes += EntryBytes(slot.Entry);
     return bytes;
+}
+
+bool TSearchIndex::Before(std::size_t slot, std::size_t other) const {
+    const TSearchEntry& a = slots_[slot].Entry;
+    const TSearchEntry& b = slots_[other].Entry;
+    return std::tie(a.Topic, a.Source, a.Title, a.ID) < std::tie(b.Topic, b.Source, b.Title, b.ID);
+}
+
+void TSearchIndex::SortOrder() {
+    order_.clear();
+    order_.reserve(positions_.size());
+    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        if (slots_[slot].Live)
+            order_.push_back(slot);
+    }
+    std::sort(order_.begin(), order_.end(),
+              [this](std::size_t a, std::size_t b) { return Before(a, b); });
 }
 
 void TSearchIndex::Append(TSearchEntry entry) {
@@ -95,6 +114,10 @@ void TSearchIndex::Append(TSearchEntry entry) {
 
 void TSearchIndex::Drop(std::size_t position) {
     TSlot& slot = slots_[position];
+    if (const auto ordered = std::find(order_.begin(), order_.end(), position);
+        ordered != order_.end())
+        order_.erase(ordered);
+    positions_.erase(slot.Entry.ID);
     slot.Live = false;
     slot.Entry = TSearchEntry{};
     deadBytes_ += slot.End() - slot.Begin;
@@ -107,7 +130,9 @@ void TSearchIndex::CompactIfWasteful() {
     folded.reserve(folded_.size() - deadBytes_);
     std::vector<TSlot> slots;
     slots.reserve(positions_.size());
-    for (TSlot& slot : slots_) {
+    std::vector<std::size_t> moved(slots_.size());
+    for (std::size_t position = 0; position < slots_.size(); ++position) {
+        TSlot& slot = slots_[position];
         if (!slot.Live)
             continue;
         const std::size_t shift = slot.Begin - folded.size();
@@ -115,9 +140,12 @@ void TSearchIndex::CompactIfWasteful() {
         slot.Begin -= shift;
         for (std::size_t& end : slot.FieldEnds)
             end -= shift;
+        moved[position] = slots.size();
         positions_[slot.Entry.ID] = slots.size();
         slots.push_back(std::move(slot));
     }
+    for (std::size_t& slot : order_)
+        slot = moved[slot];
     folded_ = std::move(folded);
     slots_ = std::move(slots);
     deadBytes_ = 0;
@@ -125,45 +153,38 @@ void TSearchIndex::CompactIfWasteful() {
 
 TSearchResults TSearchIndex::Search(std::string_view query, std::size_t limit) const {
     TSearchResults results;
-    const std::string needle = FoldText(query);
+    std::string needle = FoldText(query);
     if (needle.find_first_not_of(' ') == std::string::npos)
         return results;
+    const std::size_t needleSize = needle.size();
+    const TSubstringFinder finder(std::move(needle));
 
-    // One match per article: after a match the scan goes on at the next
-    // article's text, so a frequent query costs no more than a rare one.
-    struct TMatch {
-        std::size_t Slot;
-        std::size_t At;
-    };
-    std::vector<TMatch> matches;
+    // Where the first match of each article lies, 0 for none. After a match
+    // the scan goes on at the next article's text, so a frequent query costs
+    // no more than a rare one.
+    std::vector<std::size_t> matchAt(slots_.size(), 0);
     const char* const text = folded_.data();
-    std::size_t pos = 0;
+    const char* const end = text + folded_.size();
+    const char* pos = text;
     std::size_t slot = 0;
-    while (pos < folded_.size()) {
-        const void* found = ::memmem(text + pos, folded_.size() - pos, needle.data(), needle.size());
-        if (found == nullptr)
-            break;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+    while (const char* found = finder.Find(pos, end)) {
+        const auto at = static_cast<std::size_t>(found - text);
         while (slots_[slot].End() <= at)
             ++slot;
-        if (slots_[slot].Live)
-            matches.push_back({slot, at});
-        pos = slots_[slot].End();
+        if (slots_[slot].Live) {
+            matchAt[slot] = at + 1;
+            ++results.Total;
+        }
+        pos = text + slots_[slot].End();
     }
-    results.Total = matches.size();
 
-    const auto order = [this](const TMatch& a, const TMatch& b) {
-        const TSearchEntry& x = slots_[a.Slot].Entry;
-        const TSearchEntry& y = slots_[b.Slot].Entry;
-        return std::tie(x.Topic, x.Source, x.Title, x.ID) <
-               std::tie(y.Topic, y.Source, y.Title, y.ID);
-    };
-    const std::size_t kept = std::min(limit, matches.size());
-    std::partial_sort(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(kept),
-                      matches.end(), order);
-    results.Hits.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i)
-        results.Hits.push_back(HitAt(slots_[matches[i].Slot], matches[i].At, needle.size()));
+    results.Hits.reserve(std::min(limit, results.Total));
+    for (const std::size_t ordered : order_) {
+        if (results.Hits.size() == limit)
+            break;
+        if (matchAt[ordered] != 0)
+            results.Hits.push_back(HitAt(slots_[ordered], matchAt[ordered] - 1, needleSize));
+    }
     return results;
 }
 

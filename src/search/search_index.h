@@ -80,6 +80,8 @@ private:
     void Append(TSearchEntry entry);
     void Drop(std::size_t slot);
     void CompactIfWasteful();
+    bool Before(std::size_t slot, std::size_t other) const;
+    void SortOrder();
     TSearchHit HitAt(const TSlot& slot, std::size_t foldedAt, std::size_t foldedLength) const;
 
     // The folded texts of every slot, fields in the order of TSearchField,
@@ -88,6 +90,9 @@ private:
     // In the order of their texts in folded_.
     std::vector<TSlot> slots_;
     std::unordered_map<std::int32_t, std::size_t> positions_;
+    // The live slots ordered by topic, source, title and ID: results are
+    // picked from it in order, so no search sorts.
+    std::vector<std::size_t> order_;
     std::size_t deadBytes_ = 0;
 };
 

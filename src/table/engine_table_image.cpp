@@ -6,6 +6,10 @@ namespace qm::table {
 
 void TEngineTable::WriteImage(TStream& stream) {
     CheckBrowseMode();
+    WriteStoredImage(stream);
+}
+
+void TEngineTable::WriteStoredImage(TStream& stream) {
     engine::TDataTable& table = Cursor().Table();
     if (table.Exclusive() && !table.HoldingChanges()) {
         table.FlushTableFiles(false, true, true);
@@ -34,6 +38,7 @@ void TEngineTable::ReadImage(TStream& stream) {
         Cursor().SeekBookmark(former, false);
     }
     Resync(false);
+    NotifyRecordsReplaced();
 }
 
 void TEngineTable::ClearRecords() {
@@ -42,11 +47,13 @@ void TEngineTable::ClearRecords() {
         CheckBrowseMode();
         Cursor().EraseAllRecords();
         Resync(false);
+        NotifyRecordsReplaced();
         return;
     }
     const auto cursor = NewCursor(true, false);
     cursor->ActivateCursor();
     cursor->EraseAllRecords();
+    NotifyRecordsReplaced();
 }
 
 }  // namespace qm::table

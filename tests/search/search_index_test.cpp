@@ -10,8 +10,8 @@ namespace {
 
 TSearchEntry Entry(std::int32_t id, std::string topic, std::string title, std::string body = {},
                    std::string source = {}, std::string url = {}) {
-    return TSearchEntry{id, std::move(topic), std::move(title), std::move(source), std::move(url),
-                        std::move(body)};
+    return TSearchEntry{
+        id, std::move(topic), std::move(title), std::move(source), std::move(url), std::move(body)};
 }
 
 std::vector<std::int32_t> IDs(const TSearchResults& results) {
@@ -41,10 +41,9 @@ TEST_F(SearchIndexTest, FindsEachFieldAndNamesIt) {
         std::int32_t ID;
         TSearchField Field;
     };
-    for (const Case& c : {Case{"leaps", 1, TSearchField::Title},
-                          Case{"grandma", 2, TSearchField::Source},
-                          Case{"optics.example", 3, TSearchField::URL},
-                          Case{"DOUGH", 2, TSearchField::Body}}) {
+    for (const Case& c :
+         {Case{"leaps", 1, TSearchField::Title}, Case{"grandma", 2, TSearchField::Source},
+          Case{"optics.example", 3, TSearchField::URL}, Case{"DOUGH", 2, TSearchField::Body}}) {
         const TSearchResults results = index.Search(c.Query, 10);
         ASSERT_EQ(results.Hits.size(), 1u) << c.Query;
         EXPECT_EQ(results.Hits[0].ID, c.ID) << c.Query;

@@ -18,7 +18,8 @@ TEST(SnippetTest, ShortTextIsKeptWhole) {
 
 TEST(SnippetTest, LongTextIsCutAtWordsWithEllipses) {
     const std::string text = "one two three four five six seven eight nine ten";
-    EXPECT_EQ(SnippetOf(text, "five", 8), (TSnippet{"\u2026four ", "five", " six seven eight\u2026"}));
+    EXPECT_EQ(SnippetOf(text, "five", 8),
+              (TSnippet{"\u2026four ", "five", " six seven eight\u2026"}));
 }
 
 TEST(SnippetTest, LineBreaksAndTabsBecomeSingleSpaces) {

@@ -1,0 +1,266 @@
+// Find in all articles on a document of 100,000 articles with bodies of
+// about 1 KB of rich text: builds the search index from the stored bodies
+// and times queries of every kind, against the same texts in SQLite in
+// memory, searched with LIKE and through an FTS5 trigram index (the
+// substring index SQLite offers).
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "richtext/cp1252.h"
+#include "richtext/document.h"
+#include "richtext/writer.h"
+#include "search/body_text.h"
+#include "search/search_index.h"
+
+namespace {
+
+constexpr int kArticles = 100'000;
+constexpr int kTopics = 100;
+constexpr std::size_t kBodySize = 1000;
+constexpr std::size_t kShownHits = 200;
+constexpr double kGoalMilliseconds = 100.0;
+constexpr int kRepeats = 5;
+
+struct StoredArticle {
+    std::int32_t ID;
+    std::string Topic;
+    std::string Title;
+    std::string Source;
+    std::string URL;
+    // Rich text, as the articles table stores it.
+    std::string Item;
+};
+
+// Words of two to four syllables; a few with accents, as Windows-1252 holds
+// them. Drawn with a skew so that some words are everywhere and most rare.
+class WordSource {
+public:
+    WordSource() : random_(7) {
+        const char* const syllables[] = {"ka",  "lo",  "mi",  "ne",  "ru",   "sa",  "ti",
+                                         "vo",  "zen", "qua", "bri", "dor",  "fel", "gan",
+                                         "hul", "jor", "ské", "ça",  "über", "ñor"};
+        for (int i = 0; i < 20000; ++i) {
+            std::string word;
+            const int length = 2 + static_cast<int>(random_() % 3);
+            for (int s = 0; s < length; ++s)
+                word += syllables[random_() % std::size(syllables)];
+            words_.push_back(word);
+        }
+    }
+
+    const std::string& Next() {
+        const double u = std::uniform_real_distribution<double>(0, 1)(random_);
+        return words_[static_cast<std::size_t>(u * u * u * static_cast<double>(words_.size()))];
+    }
+
+    std::mt19937& Random() { return random_; }
+
+private:
+    std::mt19937 random_;
+    std::vector<std::string> words_;
+};
+
+std::vector<StoredArticle> MakeArticles() {
+    WordSource words;
+    std::vector<StoredArticle> articles;
+    articles.reserve(kArticles);
+    for (int i = 1; i <= kArticles; ++i) {
+        StoredArticle article;
+        article.ID = i;
+        article.Topic = "Topic " + std::to_string(words.Random()() % kTopics);
+        article.Source = "Source " + std::to_string(words.Random()() % 500);
+        article.URL = "https://example.org/articles/" + std::to_string(i);
+        for (int w = 0; w < 5; ++w)
+            article.Title += (w ? " " : "") + words.Next();
+        article.Title[0] = static_cast<char>(std::toupper(article.Title[0]));
+        // A marker in the bodies of a few articles, for a rare match.
+        if (i % 10'000 == 0)
+            article.Title += " Zephyrine";
+        qm::richtext::Document body;
+        std::size_t size = 0;
+        while (size < kBodySize) {
+            qm::richtext::Paragraph paragraph;
+            std::string text;
+            for (int w = 0; w < 30 && size + text.size() < kBodySize; ++w)
+                text += (w ? " " : "") + words.Next();
+            size += text.size();
+            paragraph.runs.push_back({text, {}, std::nullopt});
+            body.paragraphs.push_back(std::move(paragraph));
+        }
+        article.Item = qm::richtext::WriteRtf(body);
+        articles.push_back(std::move(article));
+    }
+    return articles;
+}
+
+template <typename Action>
+double Milliseconds(Action&& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The fastest of a few runs; the count it found goes to `found`.
+template <typename Query>
+double Best(Query&& query, std::size_t& found) {
+    double best = 1e300;
+    for (int r = 0; r < kRepeats; ++r)
+        best = std::min(best, Milliseconds([&] { found = query(); }));
+    return best;
+}
+
+class Sqlite {
+public:
+    explicit Sqlite(const std::vector<qm::search::TSearchEntry>& entries) {
+        Check(sqlite3_open(":memory:", &db_));
+        Execute(
+            "CREATE TABLE articles(id INTEGER PRIMARY KEY, topic TEXT, title TEXT, source TEXT, "
+            "url TEXT, body TEXT)");
+        Execute(
+            "CREATE VIRTUAL TABLE trigrams USING fts5(title, source, url, body, "
+            "tokenize='trigram')");
+        Execute("BEGIN");
+        sqlite3_stmt* insert = Prepare("INSERT INTO articles VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        sqlite3_stmt* insertTrigrams = Prepare(
+            "INSERT INTO trigrams(rowid, title, source, url, body) VALUES(?1, ?2, ?3, ?4, ?5)");
+        for (const qm::search::TSearchEntry& e : entries) {
+            sqlite3_bind_int(insert, 1, e.ID);
+            sqlite3_bind_text(insert, 2, e.Topic.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, e.Title.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, e.Source.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 5, e.URL.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert, 6, e.Body.c_str(), -1, SQLITE_STATIC);
+            Step(insert);
+            sqlite3_bind_int(insertTrigrams, 1, e.ID);
+            for (int column = 0; column < 4; ++column) {
+                const std::string& text = column == 0   ? e.Title
+                                          : column == 1 ? e.Source
+                                          : column == 2 ? e.URL
+                                                        : e.Body;
+                sqlite3_bind_text(insertTrigrams, column + 2, text.c_str(), -1, SQLITE_STATIC);
+            }
+            Step(insertTrigrams);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_finalize(insertTrigrams);
+        Execute("COMMIT");
+        like_ = Prepare(
+            "SELECT id FROM articles WHERE title LIKE ?1 OR source LIKE ?1 OR url LIKE ?1 OR "
+            "body LIKE ?1 ORDER BY topic, source, title, id");
+        trigram_ = Prepare(
+            "SELECT a.id FROM trigrams JOIN articles a ON a.id = trigrams.rowid WHERE trigrams "
+            "MATCH ?1 ORDER BY a.topic, a.source, a.title, a.id");
+    }
+    ~Sqlite() {
+        sqlite3_finalize(like_);
+        sqlite3_finalize(trigram_);
+        sqlite3_close(db_);
+    }
+
+    std::size_t Like(const std::string& query) { return Count(like_, "%" + query + "%"); }
+    // The trigram index needs at least three characters.
+    std::size_t Trigram(const std::string& query) { return Count(trigram_, "\"" + query + "\""); }
+
+private:
+    std::size_t Count(sqlite3_stmt* statement, const std::string& pattern) {
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+        std::size_t rows = 0;
+        int code = 0;
+        while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+            ++rows;
+        if (code != SQLITE_DONE)
+            Fail();
+        return rows;
+    }
+    void Check(int code) {
+        if (code != SQLITE_OK)
+            Fail();
+    }
+    [[noreturn]] void Fail() {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db_));
+        std::exit(1);
+    }
+    void Execute(const char* sql) { Check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+    sqlite3_stmt* Prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        Check(sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr));
+        return statement;
+    }
+    void Step(sqlite3_stmt* statement) {
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            Fail();
+        sqlite3_reset(statement);
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* like_ = nullptr;
+    sqlite3_stmt* trigram_ = nullptr;
+};
+
+}  // namespace
+
+int main() {
+    const std::vector<StoredArticle> articles = MakeArticles();
+    std::vector<qm::search::TSearchEntry> entries;
+    std::size_t textBytes = 0;
+    const double extract = Milliseconds([&] {
+        entries.reserve(articles.size());
+        for (const StoredArticle& a : articles) {
+            entries.push_back({a.ID, qm::richtext::Cp1252ToUtf8(a.Topic),
+                               qm::richtext::Cp1252ToUtf8(a.Title),
+                               qm::richtext::Cp1252ToUtf8(a.Source),
+                               qm::richtext::Cp1252ToUtf8(a.URL), qm::search::BodyText(a.Item)});
+            textBytes += entries.back().Body.size();
+        }
+    });
+    qm::search::TSearchIndex index;
+    const double assign = Milliseconds([&] { index.Assign(entries); });
+    Sqlite sqlite(entries);
+
+    std::printf("%d articles, %zu MB of body text; index %zu MB\n", kArticles, textBytes >> 20,
+                index.MemoryUse() >> 20);
+    std::printf("building: bodies read from rich text %.0f ms, index filled %.0f ms\n\n", extract,
+                assign);
+    std::printf("best of %d; ours shows the first %zu hits with snippets and counts all\n",
+                kRepeats, kShownHits);
+    std::printf("%-22s %8s %9s %9s %9s %8s %8s  %s\n", "query", "matches", "ours ms", "LIKE ms",
+                "FTS5 ms", "vs LIKE", "vs FTS5", "goal");
+    struct Query {
+        const char* Label;
+        std::string Text;
+    };
+    const std::string common = articles[1].Title.substr(0, articles[1].Title.find(' '));
+    for (const Query& q :
+         {Query{"rare (title)", "zephyrine"}, Query{"common word", common},
+          Query{"two letters", "qu"}, Query{"absent", "xylophone"},
+          Query{"URL digits", "articles/4242"}, Query{"accented, capitals", "ÇASKÉ"}}) {
+        std::size_t ours = 0;
+        std::size_t like = 0;
+        std::size_t trigram = 0;
+        const double oursMs = Best([&] { return index.Search(q.Text, kShownHits).Total; }, ours);
+        const double likeMs = Best([&] { return sqlite.Like(q.Text); }, like);
+        const bool trigramApplies = q.Text.size() >= 3;
+        const double trigramMs =
+            trigramApplies ? Best([&] { return sqlite.Trigram(q.Text); }, trigram) : 0.0;
+        std::printf(
+            "%-22s %8zu %9.2f %9.2f %9s %7.3fx %8s  %s\n", q.Label, ours, oursMs, likeMs,
+            trigramApplies ? std::to_string(trigramMs).substr(0, 6).c_str() : "-", oursMs / likeMs,
+            trigramApplies ? (std::to_string(oursMs / trigramMs).substr(0, 5) + "x").c_str() : "-",
+            oursMs <= kGoalMilliseconds ? "<= 100 ms: met" : "<= 100 ms: MISSED");
+        if (like != ours || (trigramApplies && trigram != ours))
+            std::printf("  (matches differ: LIKE %zu, FTS5 %zu; SQLite folds only A to Z)\n", like,
+                        trigram);
+    }
+    std::printf("\nratio = ours / SQLite (below 1: ours is faster)\n");
+    return 0;
+}
