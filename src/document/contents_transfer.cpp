@@ -1,5 +1,6 @@
 #include "document/contents_transfer.h"
 
+#include "document/all_articles.h"
 #include "document/document_schema.h"
 #include "table/field.h"
 
@@ -10,11 +11,11 @@ std::string Text(const table::TDataSet& table, std::string_view name) {
     return table.FieldByName(name).AsString();
 }
 
-table::TBlobField& ItemField(table::TEngineTable& articles) {
+table::TBlobField& ItemField(table::TDataSet& articles) {
     return static_cast<table::TBlobField&>(articles.FieldByName(kFieldItem));
 }
 
-std::optional<std::string> Body(table::TEngineTable& articles) {
+std::optional<std::string> Body(table::TDataSet& articles) {
     table::TBlobField& item = ItemField(articles);
     if (item.IsNull())
         return std::nullopt;
@@ -26,36 +27,38 @@ std::optional<std::string> Body(table::TEngineTable& articles) {
     return body;
 }
 
-// The articles table holds every article while this lives, not only those
-// of the current topic.
-class TAllArticles {
-public:
-    explicit TAllArticles(TDocumentCore& core) : core_(core) {
-        core_.TableMain.SetMasterSource(nullptr);
-    }
-    ~TAllArticles() { core_.TableMain.SetMasterSource(&core_.DataIndex); }
-    TAllArticles(const TAllArticles&) = delete;
-    TAllArticles& operator=(const TAllArticles&) = delete;
-
-private:
-    TDocumentCore& core_;
-};
-
 }  // namespace
+
+std::int32_t IdOf(const table::TDataSet& table) {
+    return static_cast<std::int32_t>(table.FieldByName(kFieldID).AsInteger());
+}
+
+StoredArticle ReadArticle(table::TDataSet& articles) {
+    return {IdOf(articles),
+            {Text(articles, kFieldCategory), Text(articles, kFieldSource),
+             Text(articles, kFieldSourceURL), Text(articles, kFieldTitle), Body(articles)}};
+}
+
+StoredTopic ReadTopic(const table::TDataSet& topics) {
+    return {IdOf(topics), {Text(topics, kFieldCategory), Text(topics, kFieldLanguage)}};
+}
 
 DocumentContents ReadContents(TDocumentCore& core) {
     DocumentContents contents;
     table::TEngineTable& topics = core.TableIndex;
     for (topics.First(); !topics.Eof(); topics.Next())
-        contents.Topics.push_back({Text(topics, kFieldCategory), Text(topics, kFieldLanguage)});
+        contents.Topics.push_back(ReadTopic(topics).Values);
+    ForEachArticle(core, [&](StoredArticle&& article) {
+        contents.Articles.push_back(std::move(article.Values));
+    });
+    return contents;
+}
+
+void ForEachArticle(TDocumentCore& core, const std::function<void(StoredArticle&&)>& take) {
     const TAllArticles all(core);
     table::TEngineTable& articles = core.TableMain;
-    for (articles.First(); !articles.Eof(); articles.Next()) {
-        contents.Articles.push_back({Text(articles, kFieldCategory), Text(articles, kFieldSource),
-                                     Text(articles, kFieldSourceURL), Text(articles, kFieldTitle),
-                                     Body(articles)});
-    }
-    return contents;
+    for (articles.First(); !articles.Eof(); articles.Next())
+        take(ReadArticle(articles));
 }
 
 void WriteContents(const DocumentContents& contents, TDocumentCore& core) {
@@ -70,17 +73,23 @@ void WriteContents(const DocumentContents& contents, TDocumentCore& core) {
     table::TEngineTable& articles = core.TableMain;
     for (const ArticleValues& article : contents.Articles) {
         articles.Append();
-        articles.FieldByName(kFieldCategory).SetAsString(article.Category);
-        articles.FieldByName(kFieldSource).SetAsString(article.Source);
-        articles.FieldByName(kFieldSourceURL).SetAsString(article.SourceURL);
-        articles.FieldByName(kFieldTitle).SetAsString(article.Title);
-        if (article.Item) {
-            ItemField(articles)
-                .CreateStream(table::TBlobStreamMode::bmWrite)
-                ->Write(article.Item->data(), static_cast<std::int32_t>(article.Item->size()));
-        }
+        WriteArticle(articles, article);
         articles.Post();
     }
+}
+
+void WriteArticle(table::TDataSet& articles, const ArticleValues& values) {
+    articles.FieldByName(kFieldCategory).SetAsString(values.Category);
+    articles.FieldByName(kFieldSource).SetAsString(values.Source);
+    articles.FieldByName(kFieldSourceURL).SetAsString(values.SourceURL);
+    articles.FieldByName(kFieldTitle).SetAsString(values.Title);
+    table::TBlobField& item = ItemField(articles);
+    if (!values.Item) {
+        item.Clear();
+        return;
+    }
+    item.CreateStream(table::TBlobStreamMode::bmWrite)
+        ->Write(values.Item->data(), static_cast<std::int32_t>(values.Item->size()));
 }
 
 }  // namespace qm::document

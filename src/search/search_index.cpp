@@ -73,6 +73,11 @@ void TSearchIndex::Assign(std::vector<TSearchEntry> entries) {
     SortOrder();
 }
 
+const TSearchEntry* TSearchIndex::Find(std::int32_t id) const {
+    const auto found = positions_.find(id);
+    return found == positions_.end() ? nullptr : &slots_[found->second].Entry;
+}
+
 std::size_t TSearchIndex::MemoryUse() const {
     std::size_t bytes = folded_.capacity() + slots_.capacity() * sizeof(TSlot) +
                         order_.capacity() * sizeof(std::size_t) +

@@ -58,6 +58,8 @@ public:
     void Assign(std::vector<TSearchEntry> entries);
     std::size_t Count() const { return positions_.size(); }
     bool Contains(std::int32_t id) const { return positions_.contains(id); }
+    // The entry of that article, or null; valid until the index changes.
+    const TSearchEntry* Find(std::int32_t id) const;
     // Bytes held by the folded texts and the entries.
     std::size_t MemoryUse() const;
 
