@@ -1,8 +1,8 @@
 // Find in all articles on a document of 100,000 articles with bodies of
-// about 1 KB of rich text: builds the search index from the stored bodies
-// and times queries of every kind, against the same texts in SQLite in
-// memory, searched with LIKE and through an FTS5 trigram index (the
-// substring index SQLite offers).
+// about 1 KB of rich text: builds the search index from the document's
+// tables as opening a document does and times queries of every kind,
+// against the same texts in SQLite in memory, searched with LIKE and through
+// an FTS5 trigram index (the substring index SQLite offers).
 
 #include <sqlite3.h>
 
@@ -14,30 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "document/contents_transfer.h"
+#include "document/search_entries.h"
+#include "document/search_follower.h"
+#include "document/standalone_document.h"
 #include "richtext/cp1252.h"
 #include "richtext/document.h"
 #include "richtext/writer.h"
-#include "search/body_text.h"
-#include "search/search_index.h"
 
 namespace {
 
-constexpr int kArticles = 100'000;
+constexpr int kDefaultArticles = 100'000;
 constexpr int kTopics = 100;
 constexpr std::size_t kBodySize = 1000;
 constexpr std::size_t kShownHits = 200;
 constexpr double kGoalMilliseconds = 100.0;
 constexpr int kRepeats = 5;
-
-struct StoredArticle {
-    std::int32_t ID;
-    std::string Topic;
-    std::string Title;
-    std::string Source;
-    std::string URL;
-    // Rich text, as the articles table stores it.
-    std::string Item;
-};
 
 // Words of two to four syllables; a few with accents, as Windows-1252 holds
 // them. Drawn with a skew so that some words are everywhere and most rare.
@@ -68,22 +60,26 @@ private:
     std::vector<std::string> words_;
 };
 
-std::vector<StoredArticle> MakeArticles() {
+qm::document::DocumentContents MakeDocument(int count) {
     WordSource words;
-    std::vector<StoredArticle> articles;
-    articles.reserve(kArticles);
-    for (int i = 1; i <= kArticles; ++i) {
-        StoredArticle article;
-        article.ID = i;
-        article.Topic = "Topic " + std::to_string(words.Random()() % kTopics);
+    qm::document::DocumentContents contents;
+    for (int topic = 0; topic < kTopics; ++topic)
+        contents.Topics.push_back({"Topic " + std::to_string(topic), ""});
+    std::vector<qm::document::ArticleValues>& articles = contents.Articles;
+    articles.reserve(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+        qm::document::ArticleValues article;
+        article.Category = "Topic " + std::to_string(words.Random()() % kTopics);
         article.Source = "Source " + std::to_string(words.Random()() % 500);
-        article.URL = "https://example.org/articles/" + std::to_string(i);
+        article.SourceURL = "https://example.org/articles/" + std::to_string(i);
+        std::string title;
         for (int w = 0; w < 5; ++w)
-            article.Title += (w ? " " : "") + words.Next();
-        article.Title[0] = static_cast<char>(std::toupper(article.Title[0]));
-        // A marker in the bodies of a few articles, for a rare match.
-        if (i % 10'000 == 0)
-            article.Title += " Zephyrine";
+            title += (w ? " " : "") + words.Next();
+        title[0] = static_cast<char>(std::toupper(title[0]));
+        // A marker in the titles of a few articles, for a rare match.
+        if (i % 10'000 == 0 || i == count)
+            title += " Zephyrine";
+        article.Title = qm::richtext::Utf8ToCp1252(title).value();
         qm::richtext::Document body;
         std::size_t size = 0;
         while (size < kBodySize) {
@@ -98,7 +94,7 @@ std::vector<StoredArticle> MakeArticles() {
         article.Item = qm::richtext::WriteRtf(body);
         articles.push_back(std::move(article));
     }
-    return articles;
+    return contents;
 }
 
 template <typename Action>
@@ -209,28 +205,27 @@ private:
 
 }  // namespace
 
-int main() {
-    const std::vector<StoredArticle> articles = MakeArticles();
-    std::vector<qm::search::TSearchEntry> entries;
+// An argument other than the default number of articles: bench_search 10000.
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : kDefaultArticles;
+    qm::document::TStandaloneDocument document;
+    {
+        const qm::document::DocumentContents contents = MakeDocument(count);
+        qm::document::WriteContents(contents, document.Core());
+    }
+    std::unique_ptr<qm::document::TSearchFollower> follower;
+    const double build = Milliseconds(
+        [&] { follower = std::make_unique<qm::document::TSearchFollower>(document.Core()); });
+    const std::vector<qm::search::TSearchEntry> entries =
+        qm::document::ReadSearchEntries(document.Core().TableMain);
     std::size_t textBytes = 0;
-    const double extract = Milliseconds([&] {
-        entries.reserve(articles.size());
-        for (const StoredArticle& a : articles) {
-            entries.push_back({a.ID, qm::richtext::Cp1252ToUtf8(a.Topic),
-                               qm::richtext::Cp1252ToUtf8(a.Title),
-                               qm::richtext::Cp1252ToUtf8(a.Source),
-                               qm::richtext::Cp1252ToUtf8(a.URL), qm::search::BodyText(a.Item)});
-            textBytes += entries.back().Body.size();
-        }
-    });
-    qm::search::TSearchIndex index;
-    const double assign = Milliseconds([&] { index.Assign(entries); });
+    for (const qm::search::TSearchEntry& entry : entries)
+        textBytes += entry.Body.size();
     Sqlite sqlite(entries);
 
-    std::printf("%d articles, %zu MB of body text; index %zu MB\n", kArticles, textBytes >> 20,
-                index.MemoryUse() >> 20);
-    std::printf("building: bodies read from rich text %.0f ms, index filled %.0f ms\n\n", extract,
-                assign);
+    std::printf(
+        "%d articles, %zu MB of body text; index %zu MB, built from the tables in %.0f ms\n\n",
+        count, textBytes >> 20, follower->Index().MemoryUse() >> 20, build);
     std::printf("best of %d; ours shows the first %zu hits with snippets and counts all\n",
                 kRepeats, kShownHits);
     std::printf("%-22s %8s %9s %9s %9s %8s %8s  %s\n", "query", "matches", "ours ms", "LIKE ms",
@@ -239,7 +234,7 @@ int main() {
         const char* Label;
         std::string Text;
     };
-    const std::string common = articles[1].Title.substr(0, articles[1].Title.find(' '));
+    const std::string common = entries[1].Title.substr(0, entries[1].Title.find(' '));
     for (const Query& q :
          {Query{"rare (title)", "zephyrine"}, Query{"common word", common},
           Query{"two letters", "qu"}, Query{"absent", "xylophone"},
@@ -247,7 +242,8 @@ int main() {
         std::size_t ours = 0;
         std::size_t like = 0;
         std::size_t trigram = 0;
-        const double oursMs = Best([&] { return index.Search(q.Text, kShownHits).Total; }, ours);
+        const double oursMs =
+            Best([&] { return follower->Search(q.Text, kShownHits).Total; }, ours);
         const double likeMs = Best([&] { return sqlite.Like(q.Text); }, like);
         const bool trigramApplies = q.Text.size() >= 3;
         const double trigramMs =

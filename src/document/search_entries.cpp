@@ -4,8 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "document/memory_stream_adapter.h"
-#include "document/standalone_document.h"
+#include "document/stored_articles.h"
 #include "richtext/cp1252.h"
 #include "search/body_text.h"
 
@@ -35,16 +34,12 @@ search::TSearchEntry SearchEntryOf(const StoredArticle& article) {
 std::vector<search::TSearchEntry> ReadSearchEntries(table::TEngineTable& articles) {
     std::vector<StoredArticle> stored;
     {
-        container::TMemoryStream image;
-        TMemoryStreamAdapter imageStream(image);
-        articles.WriteStoredImage(imageStream);
-        imageStream.Seek(0, table::TSeekOrigin::soBeginning);
-        TStandaloneDocument copy;
-        copy.Core().TableMain.ReadImage(imageStream);
-        ForEachArticle(copy.Core(),
-                       [&](StoredArticle&& article) { stored.push_back(std::move(article)); });
+        // A cursor of its own leaves the table's position, its range and an
+        // edit in progress as they are.
+        const std::unique_ptr<engine::TDataCursor> cursor = articles.Cursor().CloneCursor();
+        ForEachStoredArticle(
+            *cursor, [&](StoredArticle&& article) { stored.push_back(std::move(article)); });
     }
-
     // Reading the rich text is most of the work; it shares nothing.
     std::vector<search::TSearchEntry> entries(stored.size());
     const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);

@@ -12,9 +12,9 @@ namespace qm::document {
 // and its body as the editor's plain text.
 search::TSearchEntry SearchEntryOf(const StoredArticle& article);
 
-// The entries of every article of an articles table, read from a copy of
-// its stored records, so that the table itself neither moves nor leaves an
-// edit in progress; the bodies are read on all processors.
+// The entries of every stored article of an articles table, read so that
+// the table itself neither moves nor leaves an edit in progress; the bodies
+// are read on all processors.
 std::vector<search::TSearchEntry> ReadSearchEntries(table::TEngineTable& articles);
 
 }  // namespace qm::document

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+#include "document/contents_transfer.h"
+#include "engine/data_cursor.h"
+
+namespace qm::document {
+
+// Every article of an articles table in the order of the cursor's index,
+// its range dropped, read straight through the engine's cursor and handed
+// over one at a time: far quicker than a dataset's field objects for
+// reading a whole table. The cursor is left after the last article.
+void ForEachStoredArticle(engine::TDataCursor& cursor,
+                          const std::function<void(StoredArticle&&)>& take);
+
+}  // namespace qm::document
