@@ -3,10 +3,11 @@
 
 #include "cli/command.h"
 #include "cli/file_access.h"
-#include "document/exchange_json.h"
-#include "document/export_html.h"
-#include "document/export_markdown.h"
-#include "document/export_text.h"
+#include "cli/format_choice.h"
+#include "exchange/export_html.h"
+#include "exchange/export_markdown.h"
+#include "exchange/export_text.h"
+#include "exchange/json_exchange.h"
 
 namespace qm::cli {
 namespace {
@@ -16,23 +17,14 @@ struct ExportFormatChoice {
     std::string (*render)(const document::DocumentContents&);
 };
 
-constexpr ExportFormatChoice kFormats[] = {{"json", &document::ExportJson},
-                                           {"text", &document::ExportText},
-                                           {"markdown", &document::ExportMarkdown},
-                                           {"html", &document::ExportHtml}};
-
-const ExportFormatChoice& ChosenFormat(const ParsedArguments& arguments) {
-    const std::string name = arguments.Value("--format").value_or("json");
-    for (const ExportFormatChoice& format : kFormats) {
-        if (format.name == name) {
-            return format;
-        }
-    }
-    throw UsageError("unknown format '" + name + "' (json, text, markdown or html)");
-}
+constexpr ExportFormatChoice kFormats[] = {{"json", &exchange::ExportJson},
+                                           {"text", &exchange::ExportText},
+                                           {"markdown", &exchange::ExportMarkdown},
+                                           {"html", &exchange::ExportHtml}};
 
 int RunExport(const ParsedArguments& arguments, CommandContext& context) {
-    const ExportFormatChoice& format = ChosenFormat(arguments);
+    const ExportFormatChoice& format =
+        ChosenFormat(arguments, std::span<const ExportFormatChoice>(kFormats));
     const std::filesystem::path document_path = arguments.Positional(0);
     const std::optional<std::string> output = arguments.Value("-o");
     std::error_code ignored;

@@ -21,24 +21,28 @@ std::runtime_error FileError(const char* what, const std::filesystem::path& path
 
 }  // namespace
 
+std::string ReadWholeStream(std::istream& in, const std::string& name) {
+    std::string bytes;
+    std::array<char, 65536> chunk;
+    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxInputBytes) {
+            throw std::runtime_error(name + " is larger than " +
+                                     std::to_string(kMaxInputBytes >> 20) + " MiB");
+        }
+    }
+    if (in.bad()) {
+        throw std::runtime_error("cannot read " + name);
+    }
+    return bytes;
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw FileError("open", path);
     }
-    std::string bytes;
-    std::array<char, 65536> chunk;
-    while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
-        bytes.append(chunk.data(), static_cast<std::size_t>(file.gcount()));
-        if (bytes.size() > kMaxInputBytes) {
-            throw std::runtime_error(path.string() + " is larger than " +
-                                     std::to_string(kMaxInputBytes >> 20) + " MiB");
-        }
-    }
-    if (file.bad()) {
-        throw FileError("read", path);
-    }
-    return bytes;
+    return ReadWholeStream(file, path.string());
 }
 
 void WriteOutput(const std::optional<std::filesystem::path>& path, std::string_view bytes,

@@ -20,6 +20,8 @@ inline constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
 
 // The file's bytes; fails with a message naming the file.
 std::string ReadWholeFile(const std::filesystem::path& path);
+// The same for a stream such as the standard input, named `name`.
+std::string ReadWholeStream(std::istream& in, const std::string& name);
 
 // Writes `bytes` to the file, or to context.out when no path is given. A
 // file that could not be written in full is removed again.
@@ -44,6 +46,8 @@ auto ReadingDocument(const std::filesystem::path& path, CommandContext& context,
     };
     try {
         return read(key);
+    } catch (const NothingDone&) {
+        throw;
     } catch (const container::ECorruptFile& error) {
         throw named(error, true);
     } catch (const document::EDocumentDamaged& error) {

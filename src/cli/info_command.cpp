@@ -1,14 +1,14 @@
 #include "cli/command.h"
 #include "cli/file_access.h"
-#include "document/display_text.h"
 #include "document/document_file.h"
+#include "exchange/display_text.h"
 
 namespace qm::cli {
 namespace {
 
 void PrintTable(std::ostream& out, const char* role, const document::TableInfo& table) {
-    out << role << " table " << document::DisplayLine(table.TableName) << " (stream "
-        << document::DisplayLine(table.StreamName) << "): " << table.Records << " records, "
+    out << role << " table " << exchange::DisplayLine(table.TableName) << " (stream "
+        << exchange::DisplayLine(table.StreamName) << "): " << table.Records << " records, "
         << table.IndexPages << " index pages, " << table.BlobBlocks << " blob blocks\n";
 }
 
@@ -21,7 +21,7 @@ int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
     context.out << "compressed: " << (info.Compressed ? "yes" : "no") << '\n'
                 << "enciphered: " << (info.Encrypted ? "yes" : "no") << '\n';
     for (const document::StreamInfo& stream : info.Streams) {
-        context.out << "stream " << document::DisplayLine(stream.Name) << ": " << stream.Size
+        context.out << "stream " << exchange::DisplayLine(stream.Name) << ": " << stream.Size
                     << " bytes\n";
     }
     PrintTable(context.out, "topics", info.Topics);

@@ -8,8 +8,11 @@ namespace qm::cli {
 namespace {
 
 const std::vector<Command>& Commands() {
-    static const std::vector<Command> commands{InfoCommand(),   CheckCommand(),  ListCommand(),
-                                               SearchCommand(), ExportCommand(), ImportCommand()};
+    static const std::vector<Command> commands{
+        InfoCommand(),         CheckCommand(),      ListCommand(),        SearchCommand(),
+        ShowCommand(),         ExportCommand(),     ImportCommand(),      AddTopicCommand(),
+        DeleteTopicCommand(),  AddArticleCommand(), EditArticleCommand(), MoveArticleCommand(),
+        DeleteArticleCommand()};
     return commands;
 }
 
@@ -26,14 +29,15 @@ std::string ProgramUsage() {
         "\n"
         "Commands:\n";
     for (const Command& command : Commands()) {
-        usage += "  " + Padded(std::string(command.name), 10) + std::string(command.summary) + '\n';
+        usage += "  " + Padded(std::string(command.name), 16) + std::string(command.summary) + '\n';
     }
     usage +=
         "\n"
         "Run 'qmr COMMAND --help' for the arguments of a command.\n"
         "An enciphered document's password is taken from the environment variable\n"
         "QMR_PASSWORD, or asked for on the terminal.\n"
-        "Exit status: 0 ok, 1 problems found, 2 usage error or a file that cannot be used.\n";
+        "Exit status: 0 ok; 1 problems found, or no such id, topic or match; 2 a usage\n"
+        "error, a refused change or a file that cannot be used.\n";
     return usage;
 }
 
@@ -76,6 +80,9 @@ int RunCommand(const Command& command, const std::vector<std::string>& arguments
         return command.run(parsed, context);
     } catch (const UsageError& error) {
         context.err << prefix << error.what() << "\nTry 'qmr " << command.name << " --help'.\n";
+    } catch (const NothingDone& error) {
+        context.err << prefix << error.what() << '\n';
+        return kExitProblems;
     } catch (const std::exception& error) {
         context.err << prefix << error.what() << '\n';
     }

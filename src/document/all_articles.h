@@ -5,8 +5,8 @@
 namespace qm::document {
 
 // The articles table holds every article while this lives, not only those
-// of the current topic; it follows the topics table again afterwards, also
-// when the work in between fails.
+// of the current topic; the master-detail link is back in force afterwards,
+// also when the work in between fails.
 class TAllArticles {
 public:
     explicit TAllArticles(TDocumentCore& core) : core_(core) {

@@ -8,29 +8,17 @@
 
 namespace qm::document {
 
-// An article with the number the engine gave it.
-struct StoredArticle {
-    std::int32_t ID = 0;
-    ArticleValues Values;
+// The ID field of the record the fields of a document table read now.
+std::int32_t RecordID(const table::TDataSet& table);
 
-    friend bool operator==(const StoredArticle&, const StoredArticle&) = default;
-};
+// The record the fields of the articles or topics table read now: the
+// current one, or the one being edited with its changes; ID included.
+ArticleValues ReadArticle(table::TEngineTable& articles);
+TopicValues ReadTopic(const table::TDataSet& topics);
 
-// A topic with the number the engine gave it.
-struct StoredTopic {
-    std::int32_t ID = 0;
-    TopicValues Values;
-
-    friend bool operator==(const StoredTopic&, const StoredTopic&) = default;
-};
-
-// The number of the record the fields of a document table read now.
-std::int32_t IdOf(const table::TDataSet& table);
-
-// The record the fields of an articles or topics table read now: the
-// current one, or the one being edited with its changes.
-StoredArticle ReadArticle(table::TDataSet& articles);
-StoredTopic ReadTopic(const table::TDataSet& topics);
+// Gives the article being inserted or edited these values, body included
+// (its ID is left alone).
+void WriteArticle(table::TEngineTable& articles, const ArticleValues& values);
 
 // Every topic and article of the document, each table in its index "index"
 // order, every body read in full.
@@ -38,13 +26,10 @@ DocumentContents ReadContents(TDocumentCore& core);
 
 // Every article in the order of the articles' index "index", handed over
 // one at a time.
-void ForEachArticle(TDocumentCore& core, const std::function<void(StoredArticle&&)>& take);
+void ForEachArticle(TDocumentCore& core, const std::function<void(ArticleValues&&)>& take);
 
 // Adds the topics in order, then the articles in order, as the program's
 // commands add them; the engine numbers the records.
 void WriteContents(const DocumentContents& contents, TDocumentCore& core);
-
-// Gives the article being edited or inserted these values, body included.
-void WriteArticle(table::TDataSet& articles, const ArticleValues& values);
 
 }  // namespace qm::document

@@ -91,6 +91,8 @@ public:
     TOpenResult Open(const std::optional<std::string>& chosen);
     // False when no file name was given.
     bool Save(const TDocumentPrompts& prompts);
+    // The bytes Save would write, appended to `file`; nothing else changes.
+    void SaveToStream(container::TMemoryStream& file);
     bool SaveAs(const std::optional<std::string>& chosen, const TDocumentPrompts& prompts);
     // Empties the document, asking to save first when it is modified; false
     // when that save did not happen and nothing was emptied.
@@ -105,6 +107,9 @@ private:
     bool SaveIfWanted(const TDocumentPrompts& prompts);
     void EmptyTables();
     void LoadTables(const container::TStreamCollection& collection);
+    struct TTableImages;
+    TTableImages WriteImages();
+    void PutImages(TTableImages& images);
     std::string CurrentCategory() const;
 };
 

@@ -85,13 +85,28 @@ void TDocumentCore::LoadTables(const container::TStreamCollection& collection) {
     TableMain.ReadImage(articlesImage);
 }
 
-bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
-    container::TMemoryStream articles;
-    container::TMemoryStream topics;
-    TMemoryStreamAdapter articlesImage(articles);
-    TMemoryStreamAdapter topicsImage(topics);
+struct TDocumentCore::TTableImages {
+    container::TMemoryStream Articles;
+    container::TMemoryStream Topics;
+};
+
+// Writing an image ends an edit in progress on that table.
+TDocumentCore::TTableImages TDocumentCore::WriteImages() {
+    TTableImages images;
+    TMemoryStreamAdapter articlesImage(images.Articles);
+    TMemoryStreamAdapter topicsImage(images.Topics);
     TableMain.WriteImage(articlesImage);
     TableIndex.WriteImage(topicsImage);
+    return images;
+}
+
+void TDocumentCore::PutImages(TTableImages& images) {
+    StreamCollection1.PutStream(TopicsSchema().StreamName, images.Topics);
+    StreamCollection1.PutStream(ArticlesSchema().StreamName, images.Articles);
+}
+
+bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
+    TTableImages images = WriteImages();
     if (CurrentFileName.empty() && prompts.ChooseFileToSave) {
         if (const std::optional<std::string> chosen = prompts.ChooseFileToSave())
             CurrentFileName = *chosen;
@@ -100,12 +115,18 @@ bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
         return false;
     {
         const TCollectionUse use(StreamCollection1);
-        StreamCollection1.PutStream(TopicsSchema().StreamName, topics);
-        StreamCollection1.PutStream(ArticlesSchema().StreamName, articles);
+        PutImages(images);
         StreamCollection1.StoreCollectionFile(CurrentFileName);
     }
     DocumentModified = false;
     return true;
+}
+
+void TDocumentCore::SaveToStream(container::TMemoryStream& file) {
+    TTableImages images = WriteImages();
+    const TCollectionUse use(StreamCollection1);
+    PutImages(images);
+    StreamCollection1.WriteCollection(file);
 }
 
 bool TDocumentCore::SaveAs(const std::optional<std::string>& chosen,

@@ -1,6 +1,7 @@
 #include "document/document_file.h"
 
 #include "container/corrupt_file.h"
+#include "container/file_io.h"
 #include "container/stream_collection.h"
 #include "container/stream_error.h"
 #include "document/contents_transfer.h"
@@ -93,9 +94,22 @@ DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
 
 std::vector<std::string> CheckDocumentFile(const std::filesystem::path& path,
                                            const std::optional<std::string>& key) {
+    container::TMemoryStream file = container::ReadWholeFile(path);
+    return CheckDocumentBytes(file, key);
+}
+
+std::vector<std::string> CheckDocumentCollection(const container::TStreamCollection& collection) {
+    TDocumentTables tables;
+    return LoadAndCheck(collection, tables);
+}
+
+std::vector<std::string> CheckDocumentBytes(container::TMemoryStream& file,
+                                            const std::optional<std::string>& key) {
     container::TStreamCollection collection;
+    if (key)
+        collection.Key = *key;
     try {
-        collection = LoadCollection(path, key);
+        collection.ReadCollection(file);
     } catch (const container::ECorruptFile& error) {
         return {std::string("container: ") + error.what()};
     } catch (const container::EReadError& error) {
@@ -104,22 +118,15 @@ std::vector<std::string> CheckDocumentFile(const std::filesystem::path& path,
     return CheckDocumentCollection(collection);
 }
 
-std::vector<std::string> CheckDocumentCollection(const container::TStreamCollection& collection) {
-    TDocumentTables tables;
-    return LoadAndCheck(collection, tables);
-}
-
-DocumentContents ReadDocumentContents(const std::filesystem::path& path,
-                                      const std::optional<std::string>& key) {
-    TStandaloneDocument document;
-    TDocumentCore& core = document.Core();
+void OpenDocument(TDocumentCore& core, const std::filesystem::path& path,
+                  const std::optional<std::string>& key) {
     if (key)
         core.StreamCollection1.Key = *key;
     std::string problem;
     core.OnCorrupt = [&](const std::string& reason) { problem = reason; };
     switch (core.Open(path.string())) {
         case TOpenResult::Opened:
-            return ReadContents(core);
+            return;
         case TOpenResult::Refused:
             throw EDocumentDamaged(problem);
         case TOpenResult::Cancelled:
@@ -129,16 +136,28 @@ DocumentContents ReadDocumentContents(const std::filesystem::path& path,
     throw container::EFOpenError("Cannot open file \"" + path.string() + "\"");
 }
 
+DocumentContents ReadDocumentContents(const std::filesystem::path& path,
+                                      const std::optional<std::string>& key) {
+    TStandaloneDocument document;
+    OpenDocument(document.Core(), path, key);
+    return ReadContents(document.Core());
+}
+
 void LoadDocumentTables(const container::TStreamCollection& collection, TDocumentTables& tables) {
     const std::vector<std::string> problems = LoadAndCheck(collection, tables);
     if (!problems.empty())
         throw EDocumentDamaged(problems.front());
 }
 
-void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path) {
+void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path,
+                           const std::optional<std::string>& key) {
     TStandaloneDocument document;
     TDocumentCore& core = document.Core();
     WriteContents(contents, core);
+    if (key) {
+        core.StreamCollection1.Encrypted = true;
+        core.StreamCollection1.Key = *key;
+    }
     core.CurrentFileName = path.string();
     core.Save({});
 }

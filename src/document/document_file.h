@@ -53,6 +53,18 @@ DocumentContents ReadDocumentContents(const std::filesystem::path& path,
 // The same for a collection already loaded.
 std::vector<std::string> CheckDocumentCollection(const container::TStreamCollection& collection);
 
+// The same for the bytes of a document file held in memory.
+std::vector<std::string> CheckDocumentBytes(container::TMemoryStream& file,
+                                            const std::optional<std::string>& key = std::nullopt);
+
+class TDocumentCore;
+
+// Opens the file in `core` as the program opens it; a file with any problem
+// is refused with EDocumentDamaged naming the first one, and one that does
+// not exist with the container's open error.
+void OpenDocument(TDocumentCore& core, const std::filesystem::path& path,
+                  const std::optional<std::string>& key = std::nullopt);
+
 class TDocumentTables;
 
 // Fills `tables` from a document after checking it completely; a file with
@@ -61,7 +73,9 @@ void LoadDocumentTables(const container::TStreamCollection& collection, TDocumen
 
 // Builds a new document from `contents` as the program's commands add
 // topics and articles, topics first, each list in its order, and saves it
-// as the program saves, replacing `path` only once written in full.
-void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path);
+// as the program saves, replacing `path` only once written in full; with a
+// key, enciphered with it.
+void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path,
+                           const std::optional<std::string>& key = std::nullopt);
 
 }  // namespace qm::document

@@ -17,7 +17,7 @@ bool GoToCategory(TDocumentCore& core, const std::string& category) {
 // From the current record on, the first one with the number.
 bool ScanForId(table::TDataSet& table, std::int32_t id) {
     for (; !table.Eof(); table.Next()) {
-        if (IdOf(table) == id)
+        if (RecordID(table) == id)
             return true;
     }
     return false;
@@ -36,14 +36,14 @@ bool GoToTopic(TDocumentCore& core, std::int32_t id) {
     return false;
 }
 
-bool GoToArticle(TDocumentCore& core, const StoredArticle& article) {
-    if (!GoToCategory(core, article.Values.Category))
+bool GoToArticle(TDocumentCore& core, const ArticleValues& article) {
+    if (!GoToCategory(core, article.Category))
         return false;
     table::TEngineTable& articles = core.TableMain;
     articles.SetKey();
-    articles.FieldByName(kFieldCategory).SetAsString(article.Values.Category);
-    articles.FieldByName(kFieldSource).SetAsString(article.Values.Source);
-    articles.FieldByName(kFieldTitle).SetAsString(article.Values.Title);
+    articles.FieldByName(kFieldCategory).SetAsString(article.Category);
+    articles.FieldByName(kFieldSource).SetAsString(article.Source);
+    articles.FieldByName(kFieldTitle).SetAsString(article.Title);
     if (articles.GotoKey() && ScanForId(articles, article.ID))
         return true;
     // Articles of equal keys follow each other by number, so the scan above

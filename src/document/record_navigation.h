@@ -15,6 +15,6 @@ bool GoToTopic(TDocumentCore& core, std::int32_t id);
 // that: found by its key in the articles' index "index", then by its
 // number. False when no topic has its Category or no article has its
 // number there; the topic may then have moved.
-bool GoToArticle(TDocumentCore& core, const StoredArticle& article);
+bool GoToArticle(TDocumentCore& core, const ArticleValues& article);
 
 }  // namespace qm::document

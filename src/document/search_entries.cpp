@@ -13,7 +13,7 @@ namespace {
 
 using richtext::Cp1252ToUtf8;
 
-void FillEntries(const std::vector<StoredArticle>& articles, std::size_t begin, std::size_t end,
+void FillEntries(const std::vector<ArticleValues>& articles, std::size_t begin, std::size_t end,
                  std::vector<search::TSearchEntry>& entries) {
     for (std::size_t i = begin; i < end; ++i)
         entries[i] = SearchEntryOf(articles[i]);
@@ -21,9 +21,8 @@ void FillEntries(const std::vector<StoredArticle>& articles, std::size_t begin, 
 
 }  // namespace
 
-search::TSearchEntry SearchEntryOf(const StoredArticle& article) {
-    const ArticleValues& values = article.Values;
-    return {article.ID,
+search::TSearchEntry SearchEntryOf(const ArticleValues& values) {
+    return {values.ID,
             Cp1252ToUtf8(values.Category),
             Cp1252ToUtf8(values.Title),
             Cp1252ToUtf8(values.Source),
@@ -32,13 +31,13 @@ search::TSearchEntry SearchEntryOf(const StoredArticle& article) {
 }
 
 std::vector<search::TSearchEntry> ReadSearchEntries(table::TEngineTable& articles) {
-    std::vector<StoredArticle> stored;
+    std::vector<ArticleValues> stored;
     {
         // A cursor of its own leaves the table's position, its range and an
         // edit in progress as they are.
         const std::unique_ptr<engine::TDataCursor> cursor = articles.Cursor().CloneCursor();
         ForEachStoredArticle(
-            *cursor, [&](StoredArticle&& article) { stored.push_back(std::move(article)); });
+            *cursor, [&](ArticleValues&& article) { stored.push_back(std::move(article)); });
     }
     // Reading the rich text is most of the work; it shares nothing.
     std::vector<search::TSearchEntry> entries(stored.size());

@@ -10,7 +10,7 @@ namespace qm::document {
 
 // What find in all articles searches of one article: its texts as Unicode
 // and its body as the editor's plain text.
-search::TSearchEntry SearchEntryOf(const StoredArticle& article);
+search::TSearchEntry SearchEntryOf(const ArticleValues& article);
 
 // The entries of every stored article of an articles table, read so that
 // the table itself neither moves nor leaves an edit in progress; the bodies

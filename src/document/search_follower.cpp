@@ -25,19 +25,19 @@ bool TSearchFollower::ShowArticle(const search::TSearchHit& hit) {
     const auto stored = [](const std::string& utf8) {
         return richtext::Utf8ToCp1252(utf8).value_or(std::string());
     };
-    StoredArticle key;
+    ArticleValues key;
     key.ID = hit.ID;
-    key.Values.Category = stored(entry->Topic);
-    key.Values.Source = stored(entry->Source);
-    key.Values.Title = stored(entry->Title);
+    key.Category = stored(entry->Topic);
+    key.Source = stored(entry->Source);
+    key.Title = stored(entry->Title);
     return GoToArticle(core_, key);
 }
 
-void TSearchFollower::RecordStored(table::TDataSet& articles, bool) noexcept {
+void TSearchFollower::RecordStored(table::TDataSet&, bool) noexcept {
     if (stale_)
         return;
     try {
-        index_.Put(SearchEntryOf(ReadArticle(articles)));
+        index_.Put(SearchEntryOf(ReadArticle(core_.TableMain)));
     } catch (...) {
         stale_ = true;
     }
@@ -47,7 +47,7 @@ void TSearchFollower::RecordRemoved(table::TDataSet& articles) noexcept {
     if (stale_)
         return;
     try {
-        index_.Remove(IdOf(articles));
+        index_.Remove(RecordID(articles));
     } catch (...) {
         stale_ = true;
     }

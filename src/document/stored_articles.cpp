@@ -23,13 +23,10 @@ public:
           url_(Field(kFieldSourceURL)),
           title_(Field(kFieldTitle)) {}
 
-    StoredArticle Read(std::span<std::uint8_t> record) {
-        StoredArticle article;
-        if (const auto id = engine::ReadFieldValue(id_, record))
-            article.ID = std::get<std::int32_t>(*id);
-        article.Values = {Text(category_, record), Text(source_, record), Text(url_, record),
-                          Text(title_, record), Body(record)};
-        return article;
+    ArticleValues Read(std::span<std::uint8_t> record) {
+        const auto id = engine::ReadFieldValue(id_, record);
+        return {Text(category_, record), Text(source_, record), Text(url_, record),
+                Text(title_, record),    Body(record),          std::get<std::int32_t>(*id)};
     }
 
 private:
@@ -77,7 +74,7 @@ private:
 }  // namespace
 
 void ForEachStoredArticle(engine::TDataCursor& cursor,
-                          const std::function<void(StoredArticle&&)>& take) {
+                          const std::function<void(ArticleValues&&)>& take) {
     TArticleReader reader(cursor);
     std::vector<std::uint8_t> record(static_cast<std::size_t>(cursor.RecordSize()));
     cursor.ClearKeyRange();

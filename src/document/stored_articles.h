@@ -12,6 +12,6 @@ namespace qm::document {
 // over one at a time: far quicker than a dataset's field objects for
 // reading a whole table. The cursor is left after the last article.
 void ForEachStoredArticle(engine::TDataCursor& cursor,
-                          const std::function<void(StoredArticle&&)>& take);
+                          const std::function<void(ArticleValues&&)>& take);
 
 }  // namespace qm::document

@@ -39,7 +39,12 @@ protected:
 
 TEST_F(DocumentFile, ContentsComeBackInIndexOrder) {
     const DocumentContents contents = ReadDocumentContents(path_);
-    const DocumentContents sample = SampleContents();
+    DocumentContents sample = SampleContents();
+    // The engine numbers the records in the order they were added.
+    for (std::size_t i = 0; i < sample.Topics.size(); ++i)
+        sample.Topics[i].ID = static_cast<std::int32_t>(i + 1);
+    for (std::size_t i = 0; i < sample.Articles.size(); ++i)
+        sample.Articles[i].ID = static_cast<std::int32_t>(i + 1);
     // Byte order: upper case before lower case; equal keys keep insertion order.
     EXPECT_EQ(contents.Topics,
               (std::vector<TopicValues>{sample.Topics[2], sample.Topics[0], sample.Topics[1]}));

@@ -97,8 +97,8 @@ TEST_F(SearchFollowerTest, ShowArticleMakesItsTopicAndItCurrent) {
     GoToTopic("Cooking");
     ASSERT_TRUE(follower().ShowArticle(results.Hits[0]));
     EXPECT_EQ(core.TableIndex.FieldByName("Category").AsString(), "Travel");
-    EXPECT_EQ(IdOf(core.TableMain), results.Hits[0].ID);
-    EXPECT_EQ(ReadArticle(core.TableMain).Values.Item, std::string("{\\rtf1 again}"));
+    EXPECT_EQ(RecordID(core.TableMain), results.Hits[0].ID);
+    EXPECT_EQ(ReadArticle(core.TableMain).Item, std::string("{\\rtf1 again}"));
 }
 
 TEST_F(SearchFollowerTest, ShowArticleOfAnArticleGoneSaysSo) {

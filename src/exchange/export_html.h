@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "document/document_contents.h"
+
+namespace qm::exchange {
+
+// A complete UTF-8 HTML page: <h1> per topic, <h2> per article, bodies
+// through the rich-text HTML renderer. All text is escaped and only safe
+// link targets become links.
+std::string ExportHtml(const document::DocumentContents& contents);
+
+// One article as a page of its own, titled with the article's title.
+std::string ArticleHtml(const document::ArticleValues& article);
+
+}  // namespace qm::exchange

@@ -1,0 +1,32 @@
+#include "exchange/export_markdown.h"
+
+#include "exchange/export_rendering.h"
+#include "richtext/markdown.h"
+
+namespace qm::exchange {
+namespace {
+
+std::string Heading(int level, std::string_view text) {
+    // The rich-text renderer escapes whatever the text could be mistaken for
+    // as markup; its paragraph is one line here.
+    richtext::Document line;
+    line.paragraphs.emplace_back().runs.push_back(
+        richtext::Run{std::string(text), {}, std::nullopt});
+    std::string escaped = richtext::RenderMarkdown(line);
+    while (!escaped.empty() && escaped.back() == '\n') {
+        escaped.pop_back();
+    }
+    return std::string(static_cast<std::size_t>(level), '#') + ' ' + escaped + '\n';
+}
+
+}  // namespace
+
+std::string ExportMarkdown(const document::DocumentContents& contents) {
+    return RenderContents(contents, ExportFormat{&Heading, &richtext::RenderMarkdown});
+}
+
+std::string ArticleMarkdown(const document::ArticleValues& article) {
+    return RenderArticle(article, ExportFormat{&Heading, &richtext::RenderMarkdown});
+}
+
+}  // namespace qm::exchange
