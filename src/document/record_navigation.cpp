@@ -1,6 +1,8 @@
 #include "document/record_navigation.h"
 
+#include "document/contents_transfer.h"
 #include "document/document_schema.h"
+#include "document/stored_articles.h"
 
 namespace qm::document {
 namespace {
@@ -36,20 +38,20 @@ bool GoToTopic(TDocumentCore& core, std::int32_t id) {
     return false;
 }
 
-bool GoToArticle(TDocumentCore& core, const ArticleValues& article) {
-    if (!GoToCategory(core, article.Category))
+bool GoToArticle(TDocumentCore& core, std::int32_t id) {
+    const std::optional<ArticleValues> article = FindStoredArticle(core.TableMain.Cursor(), id);
+    if (!article || !GoToCategory(core, article->Category))
         return false;
+    // Articles of one key follow each other by ID in the index "index".
     table::TEngineTable& articles = core.TableMain;
     articles.SetKey();
-    articles.FieldByName(kFieldCategory).SetAsString(article.Category);
-    articles.FieldByName(kFieldSource).SetAsString(article.Source);
-    articles.FieldByName(kFieldTitle).SetAsString(article.Title);
-    if (articles.GotoKey() && ScanForId(articles, article.ID))
+    articles.FieldByName(kFieldCategory).SetAsString(article->Category);
+    articles.FieldByName(kFieldSource).SetAsString(article->Source);
+    articles.FieldByName(kFieldTitle).SetAsString(article->Title);
+    if (articles.GotoKey() && ScanForId(articles, id))
         return true;
-    // Articles of equal keys follow each other by number, so the scan above
-    // finds it unless the stored key differs from the one given.
     articles.First();
-    return ScanForId(articles, article.ID);
+    return ScanForId(articles, id);
 }
 
 }  // namespace qm::document

@@ -2,19 +2,17 @@
 
 #include <cstdint>
 
-#include "document/contents_transfer.h"
 #include "document/document_core.h"
 
 namespace qm::document {
 
-// Makes the topic with that number current; false (nothing moved) when
-// there is none.
+// Makes the topic with that ID current; false (nothing moved) when there
+// is none.
 bool GoToTopic(TDocumentCore& core, std::int32_t id);
 
-// Makes the article current, and the first topic of its Category before
-// that: found by its key in the articles' index "index", then by its
-// number. False when no topic has its Category or no article has its
-// number there; the topic may then have moved.
-bool GoToArticle(TDocumentCore& core, const ArticleValues& article);
+// Makes the article with that ID current, after making the first topic of
+// its Category current. False when there is no such article or no topic of
+// its Category; the topic may then have moved.
+bool GoToArticle(TDocumentCore& core, std::int32_t id);
 
 }  // namespace qm::document

@@ -2,7 +2,6 @@
 
 #include "document/record_navigation.h"
 #include "document/search_entries.h"
-#include "richtext/cp1252.h"
 
 namespace qm::document {
 
@@ -18,19 +17,7 @@ search::TSearchResults TSearchFollower::Search(std::string_view query, std::size
 }
 
 bool TSearchFollower::ShowArticle(const search::TSearchHit& hit) {
-    const search::TSearchEntry* entry = index_.Find(hit.ID);
-    if (entry == nullptr)
-        return false;
-    // The entry's texts came from Windows-1252, so they go back unchanged.
-    const auto stored = [](const std::string& utf8) {
-        return richtext::Utf8ToCp1252(utf8).value_or(std::string());
-    };
-    ArticleValues key;
-    key.ID = hit.ID;
-    key.Category = stored(entry->Topic);
-    key.Source = stored(entry->Source);
-    key.Title = stored(entry->Title);
-    return GoToArticle(core_, key);
+    return GoToArticle(core_, hit.ID);
 }
 
 void TSearchFollower::RecordStored(table::TDataSet&, bool) noexcept {

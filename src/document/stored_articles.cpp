@@ -29,6 +29,14 @@ public:
                 Text(title_, record),    Body(record),          std::get<std::int32_t>(*id)};
     }
 
+    // A record image holding only this ID, to seek it by.
+    std::vector<std::uint8_t> KeyOf(std::int32_t id) {
+        std::vector<std::uint8_t> record(static_cast<std::size_t>(cursor_.RecordSize()));
+        cursor_.PrepareNewRecord(record);
+        engine::WriteFieldValue(id_, record, id);
+        return record;
+    }
+
 private:
     const engine::FieldDescriptor& Field(std::string_view name) const {
         for (const engine::FieldDescriptor& field : cursor_.Fields()) {
@@ -84,6 +92,18 @@ void ForEachStoredArticle(engine::TDataCursor& cursor,
         engine::RaiseIfError(code);
         take(reader.Read(record));
     }
+}
+
+std::optional<ArticleValues> FindStoredArticle(const engine::TDataCursor& articles,
+                                               std::int32_t id) {
+    const std::unique_ptr<engine::TDataCursor> cursor = articles.CloneCursor();
+    cursor->SelectIndex(0);
+    TArticleReader reader(*cursor);
+    std::vector<std::uint8_t> record = reader.KeyOf(id);
+    if (!cursor->SeekKey(engine::TKeySource{record, false}, 1, 0, false))
+        return std::nullopt;
+    engine::RaiseIfError(cursor->ReadCurrent(record, false));
+    return reader.Read(record);
 }
 
 }  // namespace qm::document

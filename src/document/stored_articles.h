@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "document/contents_transfer.h"
 #include "engine/data_cursor.h"
@@ -13,5 +15,11 @@ namespace qm::document {
 // reading a whole table. The cursor is left after the last article.
 void ForEachStoredArticle(engine::TDataCursor& cursor,
                           const std::function<void(ArticleValues&&)>& take);
+
+// The stored article with that ID, found through the primary index by a
+// cursor of its own, so that `articles` neither moves nor leaves an edit;
+// nothing when there is none.
+std::optional<ArticleValues> FindStoredArticle(const engine::TDataCursor& articles,
+                                               std::int32_t id);
 
 }  // namespace qm::document
