@@ -42,7 +42,7 @@ TEST_F(StateFolderTest, LivesUnderXdgStateHomeAndOnlyItsOwnerMayEnter) {
 
 TEST_F(StateFolderTest, RelativeOrMissingSettingFallsBackToTheHomeFolder) {
     const TEnvironment home("HOME", directory.File("home").string());
-    for (const std::optional<std::string> setting :
+    for (const std::optional<std::string>& setting :
          {std::optional<std::string>("relative/state"), std::optional<std::string>()}) {
         const TEnvironment state("XDG_STATE_HOME", setting);
         EXPECT_EQ(StateFolder("recovery"),
