@@ -8,6 +8,7 @@
 #include "document/document_schema.h"
 #include "document/document_tables.h"
 #include "document/memory_stream_adapter.h"
+#include "filesafety/collection_files.h"
 
 namespace qm::document {
 namespace {
@@ -45,11 +46,13 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
     std::error_code ignored;
     if (!std::filesystem::exists(path, ignored)) {
         CurrentFileName = path;
+        DiskState = filesafety::StatFile(path);
         return TOpenResult::NoSuchFile;
     }
     const TCollectionUse use(StreamCollection1);
+    filesafety::TFileFingerprint loaded;
     try {
-        StreamCollection1.LoadCollectionFile(path);
+        loaded = filesafety::LoadCollectionFile(StreamCollection1, path);
         // The whole file is checked in tables of its own first, so that a
         // damaged one leaves the open document as it was.
         TDocumentTables scratch;
@@ -71,6 +74,7 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
     }
     LoadTables(StreamCollection1);
     CurrentFileName = path;
+    DiskState = loaded;
     HistoryList.Remember(path);
     SubMenuPopulate();
     return TOpenResult::Opened;
@@ -116,7 +120,8 @@ bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
     {
         const TCollectionUse use(StreamCollection1);
         PutImages(images);
-        StreamCollection1.StoreCollectionFile(CurrentFileName);
+        DiskState = filesafety::StoreCollectionFile(StreamCollection1, CurrentFileName,
+                                                    {KeepPreviousVersion, LockingProgram});
     }
     DocumentModified = false;
     return true;
@@ -162,6 +167,7 @@ bool TDocumentCore::Close(const TDocumentPrompts& prompts) {
         return false;
     EmptyTables();
     CurrentFileName.clear();
+    DiskState = {};
     return true;
 }
 
