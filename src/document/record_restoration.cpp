@@ -36,15 +36,19 @@ void RequireArticle(TDocumentCore& core, std::int32_t articleID) {
         throw EHistoryError("The article is no longer in the document.");
 }
 
-void InsertArticles(TDocumentCore& core, const std::vector<ArticleValues>& articles) {
+// Returns the ID of the last one.
+std::int32_t InsertArticles(TDocumentCore& core, const std::vector<ArticleValues>& articles) {
     const TAllArticles all(core);
     const TKeepingIDs keeping(core.TableMain);
+    std::int32_t id = 0;
     for (const ArticleValues& article : articles) {
         core.TableMain.Append();
         core.TableMain.FieldByName(kFieldID).SetAsInteger(article.ID);
         WriteArticle(core.TableMain, article);
         core.TableMain.Post();
+        id = RecordID(core.TableMain);
     }
+    return id;
 }
 
 }  // namespace
@@ -87,9 +91,19 @@ ArticleValues RemoveArticle(TDocumentCore& core, std::int32_t articleID) {
     return article;
 }
 
-void RestoreArticle(TDocumentCore& core, const ArticleValues& article) {
+std::int32_t RestoreArticle(TDocumentCore& core, const ArticleValues& article) {
     core.TableMain.CheckBrowseMode();
-    InsertArticles(core, {article});
+    const std::int32_t id = InsertArticles(core, {article});
+    GoToArticle(core, id);
+    return id;
+}
+
+void ReplaceArticle(TDocumentCore& core, const ArticleValues& article) {
+    core.TableMain.CheckBrowseMode();
+    RequireArticle(core, article.ID);
+    core.TableMain.Edit();
+    WriteArticle(core.TableMain, article);
+    core.TableMain.Post();
     GoToArticle(core, article.ID);
 }
 

@@ -34,8 +34,11 @@ TRemovedTopic RemoveTopic(TDocumentCore& core, std::int32_t topicID);
 void RestoreTopic(TDocumentCore& core, const TRemovedTopic& removed);
 
 ArticleValues RemoveArticle(TDocumentCore& core, std::int32_t articleID);
-// Puts it back and makes its topic and it current.
-void RestoreArticle(TDocumentCore& core, const ArticleValues& article);
+// Puts it back and makes its topic and it current; an article with ID 0
+// is added as new. Returns its ID.
+std::int32_t RestoreArticle(TDocumentCore& core, const ArticleValues& article);
+// Gives the stored article of the same ID these values and makes it current.
+void ReplaceArticle(TDocumentCore& core, const ArticleValues& article);
 
 // Gives the article that topic, as the move command does, and makes it
 // current there.
