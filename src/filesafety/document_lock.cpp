@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+#include "container/file_io.h"
+
 namespace qm::filesafety {
 namespace {
 
@@ -36,16 +38,6 @@ public:
 private:
     int fd_;
 };
-
-std::filesystem::path FileNamed(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(path, error)) {
-        const auto resolved = std::filesystem::weakly_canonical(path, error);
-        if (!error)
-            return resolved;
-    }
-    return path;
-}
 
 [[noreturn]] void Fail(const std::filesystem::path& lockFile) {
     throw EDocumentLockFailed("Cannot lock the document through \"" + lockFile.string() +
@@ -127,7 +119,7 @@ EDocumentLocked::EDocumentLocked(TLockHolder holder)
       holder_(std::move(holder)) {}
 
 std::filesystem::path LockFilePath(const std::filesystem::path& document) {
-    const std::filesystem::path file = FileNamed(document);
+    const std::filesystem::path file = container::FollowLinks(document);
     std::filesystem::path lock = file;
     lock.replace_filename("." + file.filename().string() + ".lock");
     return lock;

@@ -12,16 +12,6 @@
 namespace qm::filesafety {
 namespace {
 
-std::filesystem::path FileNamed(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(path, error)) {
-        const auto resolved = std::filesystem::weakly_canonical(path, error);
-        if (!error)
-            return resolved;
-    }
-    return path;
-}
-
 // A second name for the file's contents, in one step; false where the file
 // system has no such names or refuses them.
 bool LinkAs(const std::filesystem::path& file, const std::filesystem::path& target) {
@@ -52,7 +42,7 @@ std::filesystem::path PreviousVersionPath(const std::filesystem::path& document)
 }
 
 void KeepPreviousVersion(const std::filesystem::path& document) {
-    const std::filesystem::path file = FileNamed(document);
+    const std::filesystem::path file = container::FollowLinks(document);
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
         return;

@@ -50,24 +50,29 @@ protected:
         EXPECT_TRUE(restored.DocumentModified);
     }
 
+    // A run that writes a copy of the document, with the unsaved work when
+    // asked, and ends without a clean exit; then the copies it left.
+    std::vector<TRecoveryCopy> CrashAfterACopy(bool withUnsavedWork) {
+        const pid_t crashed = ::fork();
+        if (crashed == 0) {
+            if (withUnsavedWork)
+                ChangeWithoutSaving();
+            TRecoveryWriter writer(folder);
+            writer.Write(writer.Take(core));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(crashed, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return FindRecoveryCopies(folder);
+    }
+
     std::string file = directory.File("notes.qmr").string();
     std::filesystem::path folder = directory.File("state");
 };
 
 TEST_F(RecoveryCopyTest, CopyOfACrashedRunIsFoundAndRestored) {
-    const pid_t crashed = ::fork();
-    if (crashed == 0) {
-        ChangeWithoutSaving();
-        TRecoveryWriter writer(folder);
-        writer.Write(writer.Take(core));
-        // Killed before any clean exit.
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(crashed, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-
-    const std::vector<TRecoveryCopy> copies = FindRecoveryCopies(folder);
+    const std::vector<TRecoveryCopy> copies = CrashAfterACopy(true);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].Info.DocumentPath, file);
     EXPECT_TRUE(copies[0].NewerThanDocument);
@@ -127,15 +132,7 @@ TEST_F(RecoveryCopyTest, CopyOfAnEncipheredDocumentIsEnciphered) {
     core.StreamCollection1.Encrypted = true;
     core.StreamCollection1.Key = "secret";
     ASSERT_TRUE(core.Save(Answers(false)));
-    const pid_t crashed = ::fork();
-    if (crashed == 0) {
-        ChangeWithoutSaving();
-        TRecoveryWriter writer(folder);
-        writer.Write(writer.Take(core));
-        ::_exit(0);
-    }
-    ::waitpid(crashed, nullptr, 0);
-    const std::vector<TRecoveryCopy> copies = FindRecoveryCopies(folder);
+    const std::vector<TRecoveryCopy> copies = CrashAfterACopy(true);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].Info.Encrypted);
 
@@ -147,15 +144,7 @@ TEST_F(RecoveryCopyTest, CopyOfAnEncipheredDocumentIsEnciphered) {
 }
 
 TEST_F(RecoveryCopyTest, DamagedCopyIsRefusedAndChangesNothing) {
-    const pid_t crashed = ::fork();
-    if (crashed == 0) {
-        ChangeWithoutSaving();
-        TRecoveryWriter writer(folder);
-        writer.Write(writer.Take(core));
-        ::_exit(0);
-    }
-    ::waitpid(crashed, nullptr, 0);
-    const std::vector<TRecoveryCopy> copies = FindRecoveryCopies(folder);
+    const std::vector<TRecoveryCopy> copies = CrashAfterACopy(true);
     ASSERT_EQ(copies.size(), 1u);
     std::filesystem::resize_file(copies[0].CopyPath,
                                  std::filesystem::file_size(copies[0].CopyPath) / 2);
