@@ -5,16 +5,19 @@
 // an FTS5 trigram index (the substring index SQLite offers).
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "document/contents_transfer.h"
+#include "document/recovery_copy.h"
 #include "document/search_entries.h"
 #include "document/search_follower.h"
 #include "document/standalone_document.h"
@@ -203,6 +206,41 @@ private:
     sqlite3_stmt* trigram_ = nullptr;
 };
 
+// What else the document's thread spends on this document: keeping the
+// index current when an article is posted, and the snapshot a recovery copy
+// is made from (its compression and writing run on a worker).
+void ReportEditingCosts(qm::document::TDocumentCore& core) {
+    qm::table::TEngineTable& articles = core.TableMain;
+    core.TableIndex.First();
+    articles.First();
+    const double post = Milliseconds([&] {
+        articles.Edit();
+        articles.FieldByName("Title").SetAsString("Edited title");
+        articles.Post();
+    });
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qm-bench-search-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    double take = 0;
+    double write = 0;
+    {
+        qm::document::TRecoveryWriter writer(folder);
+        articles.Edit();
+        articles.FieldByName("Title").SetAsString("Being typed");
+        qm::document::TRecoverySnapshot snapshot;
+        take = Milliseconds([&] { snapshot = writer.Take(core); });
+        write = Milliseconds([&] { writer.Write(std::move(snapshot)); });
+        articles.Cancel();
+        writer.Discard();
+    }
+    std::filesystem::remove_all(folder);
+    std::printf(
+        "\non the document's thread: an edited article posted and indexed %.1f ms;\n"
+        "recovery snapshot of the tables %.0f ms (compressed and written on a worker "
+        "in %.0f ms)\n",
+        post, take, write);
+}
+
 }  // namespace
 
 // An argument other than the default number of articles: bench_search 10000.
@@ -248,15 +286,23 @@ int main(int argc, char** argv) {
         const bool trigramApplies = q.Text.size() >= 3;
         const double trigramMs =
             trigramApplies ? Best([&] { return sqlite.Trigram(q.Text); }, trigram) : 0.0;
-        std::printf(
-            "%-22s %8zu %9.2f %9.2f %9s %7.3fx %8s  %s\n", q.Label, ours, oursMs, likeMs,
-            trigramApplies ? std::to_string(trigramMs).substr(0, 6).c_str() : "-", oursMs / likeMs,
-            trigramApplies ? (std::to_string(oursMs / trigramMs).substr(0, 5) + "x").c_str() : "-",
-            oursMs <= kGoalMilliseconds ? "<= 100 ms: met" : "<= 100 ms: MISSED");
+        std::string trigramColumn = "-";
+        std::string trigramRatio = "-";
+        if (trigramApplies) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", trigramMs);
+            trigramColumn = text;
+            std::snprintf(text, sizeof text, "%.3fx", oursMs / trigramMs);
+            trigramRatio = text;
+        }
+        std::printf("%-22s %8zu %9.2f %9.2f %9s %7.3fx %8s  %s\n", q.Label, ours, oursMs, likeMs,
+                    trigramColumn.c_str(), oursMs / likeMs, trigramRatio.c_str(),
+                    oursMs <= kGoalMilliseconds ? "<= 100 ms: met" : "<= 100 ms: MISSED");
         if (like != ours || (trigramApplies && trigram != ours))
             std::printf("  (matches differ: LIKE %zu, FTS5 %zu; SQLite folds only A to Z)\n", like,
                         trigram);
     }
     std::printf("\nratio = ours / SQLite (below 1: ours is faster)\n");
+    ReportEditingCosts(document.Core());
     return 0;
 }

@@ -10,9 +10,9 @@
 #include "document/contents_transfer.h"
 #include "document/document_error.h"
 #include "document/document_schema.h"
-#include "document/memory_stream_adapter.h"
 #include "document/record_restoration.h"
 #include "document/stored_articles.h"
+#include "document/stored_image.h"
 #include "engine/sha256.h"
 #include "table/dataset_state.h"
 
@@ -149,10 +149,8 @@ TRecoverySnapshot TRecoveryWriter::Take(TDocumentCore& core) {
         articles.UpdateRecord();
         snapshot.Pending = TPendingArticle{ReadArticle(articles)};
     }
-    TMemoryStreamAdapter topics(snapshot.Topics);
-    TMemoryStreamAdapter articlesImage(snapshot.Articles);
-    core.TableIndex.WriteStoredImage(topics);
-    articles.WriteStoredImage(articlesImage);
+    snapshot.Topics = StoredImage(core.TableIndex.Cursor().Table());
+    snapshot.Articles = StoredImage(articles.Cursor().Table());
     const container::TStreamCollection& collection = core.StreamCollection1;
     snapshot.Info.DocumentPath = core.CurrentFileName;
     snapshot.Info.Encrypted = collection.Encrypted && !collection.Key.empty();

@@ -64,12 +64,8 @@ public:
     void BuildTable();
     // Removes every record, open or not.
     void ClearRecords();
-    // Appends the table's image to `stream` at its position, after ending
-    // an edit in progress.
+    // Appends the table's image to `stream` at its position.
     void WriteImage(TStream& stream);
-    // The same without touching an edit in progress, which is then not in
-    // the image: a copy taken while the user is typing.
-    void WriteStoredImage(TStream& stream);
     // Replaces the table's contents by the image `stream` holds from its
     // start; an empty stream empties the table.
     void ReadImage(TStream& stream);

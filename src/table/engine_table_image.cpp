@@ -6,10 +6,6 @@ namespace qm::table {
 
 void TEngineTable::WriteImage(TStream& stream) {
     CheckBrowseMode();
-    WriteStoredImage(stream);
-}
-
-void TEngineTable::WriteStoredImage(TStream& stream) {
     engine::TDataTable& table = Cursor().Table();
     if (table.Exclusive() && !table.HoldingChanges()) {
         table.FlushTableFiles(false, true, true);
