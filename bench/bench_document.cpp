@@ -5,7 +5,6 @@
 // the uncompressed table images. Each size runs in a child process of its
 // own so that each peak is that run's alone.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,37 +17,12 @@
 #include "document/contents_transfer.h"
 #include "document/document_file.h"
 #include "document/standalone_document.h"
+#include "generated_documents.h"
 #include "peak_memory.h"
 
 using namespace qm;
 
 namespace {
-
-constexpr int kTopics = 100;
-constexpr std::size_t kBodyBytes = 1024;
-
-std::string Body(int article) {
-    static const char* const kWords[] = {"river",   "mountain", "harbour", "lantern", "meadow",
-                                         "archive", "quill",    "compass", "orchard", "signal"};
-    std::string body = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
-    for (int word = article; body.size() < kBodyBytes - 8; word = word * 7 + 3)
-        body += std::string(kWords[static_cast<unsigned>(word) % 10]) +
-                (word % 13 == 0 ? "\\par " : " ");
-    return body + "\\par }";
-}
-
-document::DocumentContents MakeContents(int articles) {
-    document::DocumentContents contents;
-    for (int topic = 0; topic < kTopics; ++topic)
-        contents.Topics.push_back({"Topic " + std::to_string(topic), ""});
-    for (int article = 0; article < articles; ++article) {
-        contents.Articles.push_back({"Topic " + std::to_string(article % kTopics),
-                                     "Source " + std::to_string(article % 37),
-                                     "http://example.org/" + std::to_string(article),
-                                     "Article " + std::to_string(article), Body(article)});
-    }
-    return contents;
-}
 
 template <typename Action>
 double Seconds(Action&& action) {
@@ -60,7 +34,7 @@ double Seconds(Action&& action) {
 int Run(int articles) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("qm-bench-document-" + std::to_string(getpid()) + ".qmr");
-    const document::DocumentContents contents = MakeContents(articles);
+    const document::DocumentContents contents = GeneratedContents(articles);
     double insert = 0;
     double save = 0;
     {
@@ -88,7 +62,8 @@ int Run(int articles) {
 
     const double mb = fileBytes / 1e6;
     const double peak = static_cast<double>(PeakResidentKilobytes()) * 1024;
-    std::printf("%d articles, %d topics, ~%zu-byte bodies\n", articles, kTopics, kBodyBytes);
+    std::printf("%d articles, %d topics, ~%zu-byte bodies\n", articles, kGeneratedTopics,
+                kGeneratedBodyBytes);
     std::printf("  file %.2f MB, uncompressed images %.2f MB (%.1f%%)\n", mb, imageBytes / 1e6,
                 100 * fileBytes / imageBytes);
     std::printf("  insert           %8.3f s\n", insert);
@@ -103,21 +78,5 @@ int Run(int articles) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (const int articles : {10'000, 100'000}) {
-        if (argc > 1 && std::atoi(argv[1]) != articles)
-            continue;
-        std::fflush(stdout);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int status = Run(articles);
-            // _exit leaves stdio alone, so the report is flushed here.
-            std::fflush(stdout);
-            _exit(status);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return 1;
-    }
-    return 0;
+    return RunEachSizeInAChild(argc, argv, &Run);
 }

@@ -92,7 +92,7 @@ qm::document::DocumentContents MakeDocument(int count) {
                 text += (w ? " " : "") + words.Next();
             size += text.size();
             paragraph.runs.push_back({text, {}, std::nullopt});
-            body.paragraphs.push_back(std::move(paragraph));
+            body.blocks.push_back(std::move(paragraph));
         }
         article.Item = qm::richtext::WriteRtf(body);
         articles.push_back(std::move(article));

@@ -62,10 +62,6 @@ constexpr std::array<BodySource, 3> kBodySources{{
      }},
 }};
 
-std::string ReadInput(const std::string& name, CommandContext& context) {
-    return name == "-" ? ReadWholeStream(context.in, "the standard input") : ReadWholeFile(name);
-}
-
 std::optional<std::string> Body(const ParsedArguments& arguments, CommandContext& context) {
     std::optional<std::string> body;
     std::string_view chosen;
@@ -79,7 +75,8 @@ std::optional<std::string> Body(const ParsedArguments& arguments, CommandContext
                              " both give the body; choose one");
         }
         chosen = source.option;
-        const std::string shown = *name == "-" ? std::string("the standard input") : *name;
+        const std::string shown =
+            *name == kStandardStream ? std::string("the standard input") : *name;
         body = source.body(ReadInput(*name, context), shown);
     }
     return body;

@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/file_access.h"
+#include "cli/wording.h"
 #include "document/document_file.h"
 
 namespace qm::cli {
@@ -18,8 +19,8 @@ int RunCheck(const ParsedArguments& arguments, CommandContext& context) {
         context.err << path.string() << ": no problems found\n";
         return kExitOk;
     }
-    context.err << path.string() << ": " << problems.size()
-                << (problems.size() == 1 ? " problem" : " problems") << " found\n";
+    context.err << path.string() << ": "
+                << Counted(static_cast<std::int64_t>(problems.size()), "problem") << " found\n";
     return kExitProblems;
 }
 

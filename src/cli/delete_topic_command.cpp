@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "cli/document_change.h"
 #include "cli/record_selection.h"
+#include "cli/wording.h"
 
 namespace qm::cli {
 namespace {
@@ -35,8 +36,8 @@ int RunDeleteTopic(const ParsedArguments& arguments, CommandContext& context) {
         }
         core.DeleteTopic(true);
     });
-    context.err << "deleted the topic '" << name << "' and " << articles
-                << (articles == 1 ? " article\n" : " articles\n");
+    context.err << "deleted the topic '" << name << "' and " << Counted(articles, "article")
+                << '\n';
     return kExitOk;
 }
 

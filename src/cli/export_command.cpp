@@ -26,29 +26,29 @@ int RunExport(const ParsedArguments& arguments, CommandContext& context) {
     const ExportFormatChoice& format =
         ChosenFormat(arguments, std::span<const ExportFormatChoice>(kFormats));
     const std::filesystem::path document_path = arguments.Positional(0);
-    const std::optional<std::string> output = arguments.Value("-o");
-    std::error_code ignored;
-    if (output && std::filesystem::equivalent(document_path, *output, ignored)) {
-        throw UsageError("-o names the document itself, which the export would overwrite");
+    const std::optional<std::string> output = arguments.Value("--output");
+    if (output && *output != kStandardStream) {
+        CheckOutputFile(*output, document_path, arguments.Has("--force"));
     }
     const document::DocumentContents contents = ReadDocument(document_path, context);
-    WriteOutput(output ? std::optional<std::filesystem::path>(*output) : std::nullopt,
-                format.render(contents), context);
+    WriteOutput(output, format.render(contents), context);
     return kExitOk;
 }
 
 }  // namespace
 
 Command ExportCommand() {
-    return Command{"export",
-                   "write a document as JSON, text, Markdown or HTML",
-                   "Writes every topic and article of the document, in UTF-8. JSON is the\n"
-                   "exchange format that 'qmr import' reads back without loss; text, Markdown\n"
-                   "and HTML are for reading.",
-                   {"FILE"},
-                   {{"--format", "FORMAT", "json (the default), text, markdown or html"},
-                    {"-o", "OUT", "write to OUT instead of the standard output"}},
-                   &RunExport};
+    return Command{
+        "export",
+        "write a document as JSON, text, Markdown or HTML",
+        "Writes every topic and article of the document, in UTF-8. JSON is the\n"
+        "exchange format that 'qmr import' reads back without loss; text, Markdown\n"
+        "and HTML are for reading.",
+        {"FILE"},
+        {{"--format", "FORMAT", "json (the default), text, markdown or html"},
+         {"--output", "OUT", "write to the file OUT ('-': the standard output, the default)", "-o"},
+         {"--force", "", "replace OUT if it exists"}},
+        &RunExport};
 }
 
 }  // namespace qm::cli

@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 
 #include "container/collection_format.h"
+#include "container/file_io.h"
 #include "container/memory_stream.h"
 #include "document/document_file.h"
 
@@ -37,6 +39,11 @@ std::string ReadWholeStream(std::istream& in, const std::string& name) {
     return bytes;
 }
 
+std::string ReadInput(const std::filesystem::path& path, CommandContext& context) {
+    return path == kStandardStream ? ReadWholeStream(context.in, "the standard input")
+                                   : ReadWholeFile(path);
+}
+
 std::string ReadWholeFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -45,28 +52,38 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return ReadWholeStream(file, path.string());
 }
 
-void WriteOutput(const std::optional<std::filesystem::path>& path, std::string_view bytes,
+void CheckOutputFile(const std::filesystem::path& output, const std::filesystem::path& input,
+                     bool force) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(output, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return;
+    }
+    if (input != kStandardStream && std::filesystem::equivalent(input, output, error)) {
+        throw UsageError(output.string() + " is the input itself, which writing would destroy");
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        throw std::runtime_error(output.string() +
+                                 " is not a regular file; name a file, or '-' for the standard "
+                                 "output");
+    }
+    if (!force) {
+        throw std::runtime_error(output.string() + " exists; give --force to replace it");
+    }
+}
+
+void WriteOutput(const std::optional<std::string>& output, std::string_view bytes,
                  CommandContext& context) {
-    if (!path) {
+    if (!output || *output == kStandardStream) {
         context.out << bytes;
         context.out.flush();
         if (!context.out) {
-            throw std::runtime_error("cannot write the output");
+            throw std::runtime_error("cannot write to the standard output");
         }
         return;
     }
-    std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        throw FileError("create", *path);
-    }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        const std::runtime_error error = FileError("write", *path);
-        std::error_code ignored;
-        std::filesystem::remove(*path, ignored);
-        throw error;
-    }
+    container::ReplaceFileContents(
+        *output, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::string> DocumentKey(const std::filesystem::path& path, CommandContext& context) {

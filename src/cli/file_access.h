@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +16,9 @@
 
 namespace qm::cli {
 
+// "-" names the standard input or output where a file is read or written.
+inline constexpr std::string_view kStandardStream = "-";
+
 // Input files are read whole; one larger than this is refused before it is
 // read rather than exhausting memory.
 inline constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
@@ -22,11 +27,24 @@ inline constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
 std::string ReadWholeFile(const std::filesystem::path& path);
 // The same for a stream such as the standard input, named `name`.
 std::string ReadWholeStream(std::istream& in, const std::string& name);
+// The file's bytes, or the standard input's for "-".
+std::string ReadInput(const std::filesystem::path& path, CommandContext& context);
 
-// Writes `bytes` to the file, or to context.out when no path is given. A
-// file that could not be written in full is removed again.
-void WriteOutput(const std::optional<std::filesystem::path>& path, std::string_view bytes,
+// Refuses, before any work is done, to write where the result would
+// destroy a file: an existing file unless `force`, the command's input
+// itself (also through a link), and anything but a regular file.
+void CheckOutputFile(const std::filesystem::path& output, const std::filesystem::path& input,
+                     bool force);
+
+// Writes `bytes` to the file, replacing it in one step, or to context.out
+// when no file or "-" is named.
+void WriteOutput(const std::optional<std::string>& output, std::string_view bytes,
                  CommandContext& context);
+inline void WriteOutput(const std::optional<std::string>& output,
+                        std::span<const std::uint8_t> bytes, CommandContext& context) {
+    WriteOutput(output, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                context);
+}
 
 // The key for opening a document: asked for (through the context) only when
 // the file's flags say that it is enciphered.

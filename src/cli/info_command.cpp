@@ -1,5 +1,6 @@
 #include "cli/command.h"
 #include "cli/file_access.h"
+#include "cli/wording.h"
 #include "document/document_file.h"
 #include "exchange/display_text.h"
 
@@ -8,8 +9,9 @@ namespace {
 
 void PrintTable(std::ostream& out, const char* role, const document::TableInfo& table) {
     out << role << " table " << exchange::DisplayLine(table.TableName) << " (stream "
-        << exchange::DisplayLine(table.StreamName) << "): " << table.Records << " records, "
-        << table.IndexPages << " index pages, " << table.BlobBlocks << " blob blocks\n";
+        << exchange::DisplayLine(table.StreamName) << "): " << Counted(table.Records, "record")
+        << ", " << Counted(table.IndexPages, "index page") << ", "
+        << Counted(table.BlobBlocks, "blob block") << '\n';
 }
 
 int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
@@ -21,8 +23,8 @@ int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
     context.out << "compressed: " << (info.Compressed ? "yes" : "no") << '\n'
                 << "enciphered: " << (info.Encrypted ? "yes" : "no") << '\n';
     for (const document::StreamInfo& stream : info.Streams) {
-        context.out << "stream " << exchange::DisplayLine(stream.Name) << ": " << stream.Size
-                    << " bytes\n";
+        context.out << "stream " << exchange::DisplayLine(stream.Name) << ": "
+                    << Counted(stream.Size, "byte") << '\n';
     }
     PrintTable(context.out, "topics", info.Topics);
     PrintTable(context.out, "articles", info.Articles);

@@ -143,6 +143,12 @@ void ReplaceFileContents(const std::filesystem::path& fileName,
     const auto cannotCreate = [&] {
         return EFCreateError("Cannot create file \"" + fileName.string() + "\". " + Reason());
     };
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        throw EFCreateError("Cannot create file \"" + fileName.string() +
+                            "\". It is not a regular file, and only regular files are replaced.");
+    }
 
     std::optional<TTemporaryFile> temporary;
     int fd = -1;
@@ -158,8 +164,7 @@ void ReplaceFileContents(const std::filesystem::path& fileName,
     TFileDescriptor file(fd);
 
     // A replaced file keeps its permissions.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (exists) {
         ::fchmod(file.Get(), existing.st_mode & 07777);
     }
     WriteAll(file.Get(), contents);

@@ -32,6 +32,15 @@ container::TMemoryStream Fetch(const container::TStreamCollection& collection,
     return stream;
 }
 
+// An empty collection that reads files as `settings` does.
+container::TStreamCollection WithSettingsOf(const container::TStreamCollection& settings) {
+    container::TStreamCollection collection;
+    collection.Key = settings.Key;
+    collection.OnAskForKey = settings.OnAskForKey;
+    collection.OnCorrupt = settings.OnCorrupt;
+    return collection;
+}
+
 }  // namespace
 
 TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
@@ -49,14 +58,16 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
         DiskState = filesafety::StatFile(path);
         return TOpenResult::NoSuchFile;
     }
-    const TCollectionUse use(StreamCollection1);
-    filesafety::TFileFingerprint loaded;
+    // The file is read into a collection and tables of its own and checked
+    // completely first, so that a refused one leaves the open document as it
+    // was, down to how it is saved: a load takes the file's compression,
+    // cipher and key.
+    container::TStreamCollection loaded = WithSettingsOf(StreamCollection1);
+    filesafety::TFileFingerprint fingerprint;
     try {
-        loaded = filesafety::LoadCollectionFile(StreamCollection1, path);
-        // The whole file is checked in tables of its own first, so that a
-        // damaged one leaves the open document as it was.
+        fingerprint = filesafety::LoadCollectionFile(loaded, path);
         TDocumentTables scratch;
-        LoadDocumentTables(StreamCollection1, scratch);
+        LoadDocumentTables(loaded, scratch);
     } catch (const container::EFOpenError&) {
         throw;
     } catch (const container::ECorruptFile& error) {
@@ -72,9 +83,12 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
             OnCorrupt(error.Problem());
         return TOpenResult::Refused;
     }
-    LoadTables(StreamCollection1);
+    LoadTables(loaded);
+    StreamCollection1.Compressed = loaded.Compressed;
+    StreamCollection1.Encrypted = loaded.Encrypted;
+    StreamCollection1.Key = loaded.Key;
     CurrentFileName = path;
-    DiskState = loaded;
+    DiskState = fingerprint;
     HistoryList.Remember(path);
     SubMenuPopulate();
     return TOpenResult::Opened;

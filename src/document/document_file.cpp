@@ -1,5 +1,7 @@
 #include "document/document_file.h"
 
+#include <algorithm>
+
 #include "container/corrupt_file.h"
 #include "container/file_io.h"
 #include "container/stream_collection.h"
@@ -9,6 +11,7 @@
 #include "document/document_tables.h"
 #include "document/standalone_document.h"
 #include "engine/engine_error.h"
+#include "engine/file_list.h"
 
 namespace qm::document {
 namespace {
@@ -22,19 +25,18 @@ container::TStreamCollection LoadCollection(const std::filesystem::path& path,
     return collection;
 }
 
-container::TMemoryStream StreamOf(const container::TStreamCollection& collection,
-                                  const TableSchema& schema) {
+// The stream holding a table's image; a document without it is damaged.
+container::TMemoryStream ImageStream(const container::TStreamCollection& collection,
+                                     const TableSchema& schema) {
+    const std::vector<std::string> names = collection.StreamNames();
+    const bool present = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return engine::SameFileName(name, schema.StreamName);
+    });
+    if (!present)
+        throw EDocumentDamaged("the stream \"" + std::string(schema.StreamName) + "\" is missing");
     container::TMemoryStream stream;
     collection.FetchStream(schema.StreamName, stream);
     return stream;
-}
-
-bool HasStream(const container::TStreamCollection& collection, const TableSchema& schema) {
-    for (const std::string& name : collection.StreamNames()) {
-        if (engine::SameFileName(name, schema.StreamName))
-            return true;
-    }
-    return false;
 }
 
 TableInfo InfoOf(TDocumentTables& tables, const TableSchema& schema) {
@@ -56,12 +58,10 @@ std::vector<std::string> LoadAndCheck(const container::TStreamCollection& collec
                                       TDocumentTables& tables) {
     std::vector<std::string> problems;
     for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
-        if (!HasStream(collection, *schema)) {
-            problems.push_back("the stream \"" + std::string(schema->StreamName) + "\" is missing");
-            continue;
-        }
         try {
-            tables.LoadImage(*schema, StreamOf(collection, *schema));
+            tables.LoadImage(*schema, ImageStream(collection, *schema));
+        } catch (const EDocumentDamaged& error) {
+            problems.push_back(error.Problem());
         } catch (const engine::EEngineError& error) {
             problems.push_back(std::string(schema->TableName) + ": image refused: " + error.what());
         }
@@ -85,8 +85,8 @@ DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
         info.Streams.push_back({name, static_cast<std::int64_t>(stream.Size())});
     }
     TDocumentTables tables;
-    tables.LoadImage(TopicsSchema(), StreamOf(collection, TopicsSchema()));
-    tables.LoadImage(ArticlesSchema(), StreamOf(collection, ArticlesSchema()));
+    tables.LoadImage(TopicsSchema(), ImageStream(collection, TopicsSchema()));
+    tables.LoadImage(ArticlesSchema(), ImageStream(collection, ArticlesSchema()));
     info.Topics = InfoOf(tables, TopicsSchema());
     info.Articles = InfoOf(tables, ArticlesSchema());
     return info;
@@ -149,8 +149,8 @@ void LoadDocumentTables(const container::TStreamCollection& collection, TDocumen
         throw EDocumentDamaged(problems.front());
 }
 
-void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path,
-                           const std::optional<std::string>& key) {
+container::TMemoryStream DocumentFileBytes(const DocumentContents& contents,
+                                           const std::optional<std::string>& key) {
     TStandaloneDocument document;
     TDocumentCore& core = document.Core();
     WriteContents(contents, core);
@@ -158,8 +158,14 @@ void WriteDocumentContents(const DocumentContents& contents, const std::filesyst
         core.StreamCollection1.Encrypted = true;
         core.StreamCollection1.Key = *key;
     }
-    core.CurrentFileName = path.string();
-    core.Save({});
+    container::TMemoryStream file;
+    core.SaveToStream(file);
+    return file;
+}
+
+void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path,
+                           const std::optional<std::string>& key) {
+    container::ReplaceFileContents(path, DocumentFileBytes(contents, key).Bytes());
 }
 
 }  // namespace qm::document

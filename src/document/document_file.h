@@ -36,7 +36,8 @@ struct DocumentFileInfo {
 // corrupt.
 
 // What the file holds. Raises when the container or a table image cannot
-// be read (the container's or the engine's errors).
+// be read (the container's or the engine's errors), and EDocumentDamaged
+// when a table's stream is missing.
 DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
                                      const std::optional<std::string>& key = std::nullopt);
 
@@ -77,5 +78,9 @@ void LoadDocumentTables(const container::TStreamCollection& collection, TDocumen
 // key, enciphered with it.
 void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path,
                            const std::optional<std::string>& key = std::nullopt);
+
+// The bytes of that document file.
+container::TMemoryStream DocumentFileBytes(const DocumentContents& contents,
+                                           const std::optional<std::string>& key = std::nullopt);
 
 }  // namespace qm::document

@@ -3,6 +3,8 @@
 #include "document/document_checker.h"
 #include "document/stored_image.h"
 #include "engine/data_directory.h"
+#include "engine/engine_error.h"
+#include "engine/engine_error_codes.h"
 
 namespace qm::document {
 
@@ -40,14 +42,16 @@ container::TMemoryStream TDocumentTables::SaveImage(const TableSchema& schema) {
 void TDocumentTables::LoadImage(const TableSchema& schema, const container::TMemoryStream& image) {
     engine::TDataCursor& cursor = CursorOf(schema);
     engine::TDataTable& table = cursor.Table();
-    table.BeginImageWrite();
     const std::span<const std::uint8_t> bytes = image.Bytes();
+    // An image has its length prefixes even for an empty table, so no bytes
+    // at all is a damaged stream, not an order to empty the table.
+    if (bytes.empty())
+        engine::RaiseRecorded(engine::kInvalidMemoryLength, table.TableName(), "", "", "");
+    table.BeginImageWrite();
     try {
-        if (!bytes.empty())
-            table.WriteImageBytes(bytes.data(), 0, static_cast<std::int64_t>(bytes.size()));
+        table.WriteImageBytes(bytes.data(), 0, static_cast<std::int64_t>(bytes.size()));
     } catch (...) {
-        table.WriteImageBytes(nullptr, 0, 0);
-        table.EndImageWrite();
+        table.AbandonImageWrite();
         throw;
     }
     table.EndImageWrite();

@@ -238,6 +238,11 @@ private:
     // record size.
     std::span<std::uint8_t> BeginRecordChange(std::span<std::uint8_t> image);
     void CheckRecord(std::span<const std::uint8_t> image) const;
+    // The value after the header's last one, wrapping from 2147483647 to 1,
+    // and passing over values some slot holds already: a last value that
+    // lags behind the records (damage, or the wrap) must not make every
+    // insert fail on the taken value.
+    std::int32_t NextFreeAutoIncValue() const;
     void CheckUniqueKeys(std::span<const std::uint8_t> image,
                          std::span<const std::uint8_t> old) const;
     // Slots of the data file, pinned; a fetch that keeps meeting changes by

@@ -148,6 +148,11 @@ public:
     std::uint64_t EditCount() const { return editCount_; }
     void CountEdit() { ++editCount_; }
 
+    // Called before each record, page or block a change (TTableChange)
+    // takes in hand, the points at which it can fail; tests fail it there.
+    void SetChangeStep(TChangeStep step) { changeStep_ = std::move(step); }
+    const TChangeStep& ChangeStep() const { return changeStep_; }
+
     // TDataFileOwner and TBlobFileOwner.
     bool HasPrimaryIndex() const override;
     bool HoldingChanges() const override { return holdingChanges_; }
@@ -182,6 +187,7 @@ private:
     bool writtenSinceOpen_ = false;
     bool indexRecreated_ = false;
     std::uint64_t editCount_ = 0;
+    TChangeStep changeStep_;
     TDataFile dataFile_;
     TIndexFile indexFile_;
     TBlobFile blobFile_;

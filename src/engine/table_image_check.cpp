@@ -65,6 +65,10 @@ void CheckParts(const TDataTable& table, const TableImageLayout& layout,
     Load(index, table.FileNames().Index, part(layout.IndexAt(), layout.IndexLength));
     index.ReadIndexHeader();
     index.VerifyIndexHeader(data.Descriptors());
+    // Cursors on the table keep the key lengths and orders they built at
+    // open, so the image must bring the very indexes the table has.
+    if (!SameIndexDefinitions(index.Header(), table.IndexFile().Header()))
+        RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
 
     if (!layout.WithBlob)
         return;

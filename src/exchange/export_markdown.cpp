@@ -9,9 +9,9 @@ namespace {
 std::string Heading(int level, std::string_view text) {
     // The rich-text renderer escapes whatever the text could be mistaken for
     // as markup; its paragraph is one line here.
-    richtext::Document line;
-    line.paragraphs.emplace_back().runs.push_back(
-        richtext::Run{std::string(text), {}, std::nullopt});
+    richtext::Paragraph paragraph;
+    paragraph.runs.push_back(richtext::Run{std::string(text), {}, std::nullopt});
+    const richtext::Document line{{std::move(paragraph)}};
     std::string escaped = richtext::RenderMarkdown(line);
     while (!escaped.empty() && escaped.back() == '\n') {
         escaped.pop_back();

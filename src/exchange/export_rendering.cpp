@@ -1,9 +1,12 @@
 #include "exchange/export_rendering.h"
 
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "exchange/display_text.h"
 #include "exchange/export_outline.h"
+#include "exchange/parallel_render.h"
 #include "richtext/reader.h"
 
 namespace qm::exchange {
@@ -19,14 +22,14 @@ richtext::Paragraph Line(std::string label, std::string value, std::optional<std
 richtext::Document Details(const document::ArticleValues& article, bool with_topic) {
     richtext::Document details;
     if (with_topic) {
-        details.paragraphs.push_back(Line("Topic: ", DisplayLine(article.Category), std::nullopt));
+        details.blocks.emplace_back(Line("Topic: ", DisplayLine(article.Category), std::nullopt));
     }
     if (!article.Source.empty()) {
-        details.paragraphs.push_back(Line("Source: ", DisplayLine(article.Source), std::nullopt));
+        details.blocks.emplace_back(Line("Source: ", DisplayLine(article.Source), std::nullopt));
     }
     if (!article.SourceURL.empty()) {
         std::string url = DisplayLine(article.SourceURL);
-        details.paragraphs.push_back(Line("URL: ", url, url));
+        details.blocks.emplace_back(Line("URL: ", url, url));
     }
     return details;
 }
@@ -36,7 +39,7 @@ void RenderArticle(std::string& out, const document::ArticleValues& article,
     out += format.Heading(level, DisplayTitle(article));
     out += '\n';
     const richtext::Document details = Details(article, with_topic);
-    if (!details.paragraphs.empty()) {
+    if (!details.blocks.empty()) {
         out += format.RichText(details);
         out += '\n';
     }
@@ -49,22 +52,36 @@ void RenderArticle(std::string& out, const document::ArticleValues& article,
 }  // namespace
 
 std::string RenderContents(const document::DocumentContents& contents, const ExportFormat& format) {
+    // The page in order: topic headings, each followed by its articles.
+    struct Block {
+        std::string heading;
+        const document::ArticleValues* article = nullptr;
+    };
     const ContentsOutline outline = OutlineContents(contents);
-    std::string out;
-    for (const TopicArticles& topic : outline.Topics) {
-        out += format.Heading(1, DisplayLine(topic.Topic->Category));
-        out += '\n';
-        for (const document::ArticleValues* article : topic.Articles) {
-            RenderArticle(out, *article, format, 2, false);
+    std::vector<Block> blocks;
+    blocks.reserve(outline.Topics.size() + contents.Articles.size() + 1);
+    const auto add_topic = [&](const std::string& heading,
+                               const std::vector<const document::ArticleValues*>& articles) {
+        blocks.push_back(Block{format.Heading(1, heading) + '\n'});
+        for (const document::ArticleValues* article : articles) {
+            blocks.push_back(Block{{}, article});
         }
+    };
+    for (const TopicArticles& topic : outline.Topics) {
+        add_topic(DisplayLine(topic.Topic->Category), topic.Articles);
     }
     if (!outline.WithoutTopic.empty()) {
-        out += format.Heading(1, "Articles without a topic");
-        out += '\n';
-        for (const document::ArticleValues* article : outline.WithoutTopic) {
-            RenderArticle(out, *article, format, 2, false);
-        }
+        add_topic("Articles without a topic", outline.WithoutTopic);
     }
+    std::string out;
+    AppendRendered(out, std::span<const Block>(blocks), [&format](const Block& block) {
+        if (block.article == nullptr) {
+            return block.heading;
+        }
+        std::string article;
+        RenderArticle(article, *block.article, format, 2, false);
+        return article;
+    });
     return out;
 }
 

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
 #include "document/document_schema.h"
 #include "exchange/field_value.h"
+#include "exchange/parallel_render.h"
 #include "exchange/text_body.h"
 #include "richtext/cp1252.h"
 #include "richtext/plain_text.h"
@@ -45,18 +47,20 @@ Json ArticleRecord(const document::ArticleValues& article) {
 
 // One record a line: a document of many thousand articles is written
 // without holding a tree of all of them, and the file reads well in a diff.
-template <typename Records, typename ToJson>
-void AppendRecords(std::string& out, const char* name, const Records& records, ToJson to_json) {
+template <typename Record, typename ToJson>
+void AppendRecords(std::string& out, const char* name, const std::vector<Record>& records,
+                   ToJson to_json) {
     out += "  \"";
     out += name;
     out += "\": [";
-    const char* separator = "\n    ";
-    for (const auto& record : records) {
-        out += separator;
-        out += to_json(record).dump();
-        separator = ",\n    ";
+    AppendRendered(out, std::span<const Record>(records), [&to_json](const Record& record) {
+        return "\n    " + to_json(record).dump() + ',';
+    });
+    if (!records.empty()) {
+        out.pop_back();
+        out += "\n  ";
     }
-    out += records.empty() ? "]" : "\n  ]";
+    out += ']';
 }
 
 // One JSON record on its way into the tables; every failure names it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/markdown_inline.h"
+#include "exchange/markdown_table.h"
 #include "richtext/writer.h"
 
 namespace qm::exchange {
@@ -150,6 +151,11 @@ public:
 private:
     enum class Block { kParagraph, kItem, kQuote };
 
+    struct OpenTable {
+        richtext::Table table;
+        std::size_t columns;
+    };
+
     struct Fence {
         char mark;
         std::size_t length;
@@ -216,8 +222,24 @@ private:
     }
 
     // A line that is no block marker continues the open block (so also an
-    // item or a quote, lazily) or starts a paragraph.
-    void Text(std::string_view line) { lines_.push_back(TrimStart(line)); }
+    // item or a quote, lazily, or a table) or starts a paragraph; a
+    // paragraph's first line with a delimiter row under it is a table's
+    // header.
+    void Text(std::string_view line) {
+        if (table_) {
+            table_->table.rows.push_back(MarkdownTableRow(line, table_->columns));
+            return;
+        }
+        if (block_ == Block::kParagraph && lines_.size() == 1) {
+            const std::size_t columns = SplitTableRow(lines_[0]).size();
+            if (IsTableDelimiterRow(line, columns)) {
+                table_ = OpenTable{{{MarkdownTableRow(lines_[0], columns)}}, columns};
+                lines_.clear();
+                return;
+            }
+        }
+        lines_.push_back(TrimStart(line));
+    }
 
     void QuoteLine(std::string_view content) {
         if (block_ != Block::kQuote) {
@@ -250,12 +272,13 @@ private:
             code += i == 0 ? "" : "\n";
             code += fence_->lines[i];
         }
-        richtext::Paragraph& paragraph = document_.paragraphs.emplace_back();
+        richtext::Paragraph paragraph;
         if (!code.empty()) {
             richtext::CharacterFormat format;
             format.font = std::string(kCodeFont);
             paragraph.runs.push_back(richtext::Run{std::move(code), format, std::nullopt});
         }
+        document_.blocks.emplace_back(std::move(paragraph));
         fence_.reset();
     }
 
@@ -263,7 +286,7 @@ private:
         richtext::CharacterFormat format;
         format.bold = true;
         format.size = kHeadingSizes[static_cast<std::size_t>(level - 1)];
-        document_.paragraphs.push_back(richtext::Paragraph{{}, ReadInlineMarkdown(text, format)});
+        document_.blocks.emplace_back(richtext::Paragraph{{}, ReadInlineMarkdown(text, format)});
     }
 
     // The open block's lines as one text: a line ending in a backslash or
@@ -288,6 +311,10 @@ private:
     }
 
     void Flush() {
+        if (table_) {
+            document_.blocks.emplace_back(std::move(table_->table));
+            table_.reset();
+        }
         if (!lines_.empty() || block_ == Block::kItem) {
             richtext::Paragraph paragraph;
             if (block_ == Block::kItem) {
@@ -296,7 +323,7 @@ private:
                 paragraph.format.left_indent = kQuoteIndent;
             }
             paragraph.runs = ReadInlineMarkdown(Joined(), richtext::CharacterFormat{});
-            document_.paragraphs.push_back(std::move(paragraph));
+            document_.blocks.emplace_back(std::move(paragraph));
         }
         lines_.clear();
         block_ = Block::kParagraph;
@@ -307,6 +334,7 @@ private:
     Block block_ = Block::kParagraph;
     richtext::ListKind list_ = richtext::ListKind::kNone;
     std::optional<Fence> fence_;
+    std::optional<OpenTable> table_;
 };
 
 }  // namespace

@@ -13,10 +13,11 @@ std::string RtfFromPlainText(std::string_view utf8) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        richtext::Paragraph& paragraph = document.paragraphs.emplace_back();
+        richtext::Paragraph paragraph;
         if (!line.empty()) {
             paragraph.runs.push_back(richtext::Run{std::string(line), {}, std::nullopt});
         }
+        document.blocks.emplace_back(std::move(paragraph));
         utf8 = end == utf8.npos ? std::string_view() : utf8.substr(end + 1);
     }
     return richtext::WriteRtf(document);

@@ -13,7 +13,9 @@ inline constexpr std::size_t kMaxLinkTargetLength = 2048;
 
 // The target of a HYPERLINK field instruction such as `HYPERLINK "http://x"`
 // or `HYPERLINK "file" \l "part"` (a location comes back as "file#part");
-// empty for any other field or an empty target. Targets are cut to
+// empty for any other field or an empty target. The instruction is UTF-8
+// text and the target is cut from it on character boundaries only, so a
+// valid instruction gives a valid target. Targets are cut to
 // kMaxLinkTargetLength bytes on a character boundary.
 std::optional<std::string> ParseHyperlinkInstruction(std::string_view instruction);
 

@@ -68,11 +68,20 @@ protected:
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
+    // A standard output that takes nothing, as a full disk does.
+    class RefusingBuffer : public std::streambuf {
+    protected:
+        int_type overflow(int_type) override { return traits_type::eof(); }
+        std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+    };
+
     Result Run(const std::vector<std::string>& arguments) {
+        RefusingBuffer refusing;
         std::ostringstream out;
         std::ostringstream err;
         std::istringstream in(input_);
-        CommandContext context{in, out, err,
+        std::ostream full(&refusing);
+        CommandContext context{in, output_fails_ ? full : out, err,
                                [this] {
                                    ++password_requests_;
                                    return password_;
@@ -97,6 +106,7 @@ protected:
     fs::path dir_;
     std::string password_;
     int password_requests_ = 0;
+    bool output_fails_ = false;
     // What the standard input holds, and the answer to every question.
     std::string input_;
     bool answer_ = false;

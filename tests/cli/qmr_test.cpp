@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"export", "{doc}", "-o", "{doc}"},
                     2,
                     "",
-                    "names the document itself"},
+                    "is the input itself"},
         CommandCase{"EmptySearchTerm", {"search", "{doc}", ""}, 2, "", "search term is empty"},
         CommandCase{"FileMissing", {"list", "{missing}"}, 2, "", "qmr list: "},
         CommandCase{"NotADocument", {"list", "{json}"}, 2, "", "qmr list: "},

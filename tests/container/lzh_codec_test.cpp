@@ -177,6 +177,52 @@ TEST(LzhCodec, OutputGrowsOnlyAsFarAsTheDataReaches) {
     EXPECT_GT(output.Size(), 50000u);
 }
 
+// A block of 65535 copies of the byte before, 256 at a time, in no bits at
+// all: 16 MiB of zeros from 7 bytes.
+constexpr std::initializer_list<TField> kZeroBitBlock = {{16, 65535}, {5, 0}, {5, 0}, {9, 0},
+                                                         {9, 509},    {4, 0}, {4, 0}};
+
+TEST(LzhExpander, DecodesOnlyAsFarAsItIsRead) {
+    // A block of 65535 'x' and then a block whose tables are invalid, under
+    // a length of 4 GiB: what lies before the damage reads well.
+    const auto compressed = Fields(0xFFFFFFFF, {{16, 65535},
+                                                {5, 0},
+                                                {5, 0},
+                                                {9, 0},
+                                                {9, 'x'},
+                                                {4, 0},
+                                                {4, 0},
+                                                {16, 1},
+                                                {5, 0},
+                                                {5, 3},
+                                                {9, 1}});
+    TMemoryStream input(compressed);
+    TLzhExpander expander(input);
+    EXPECT_EQ(expander.StatedLength(), 0xFFFFFFFFu);
+    std::vector<std::uint8_t> first(8);
+    expander.ReadBuffer(first.data(), first.size());
+    EXPECT_EQ(first, std::vector<std::uint8_t>(8, 'x'));
+    EXPECT_EQ(expander.Remaining(), 0xFFFFFFFFu - 8);
+    // Output is decoded a window of 8192 bytes at a time; the eighth window
+    // reaches into the damaged block.
+    TMemoryStream output;
+    expander.ReadInto(output, 7 * 8192 - 8);
+    EXPECT_EQ(Contents(output), std::vector<std::uint8_t>(7 * 8192 - 8, 'x'));
+    EXPECT_THROW(expander.ReadInto(output, 1), ECorruptFile);
+}
+
+TEST(LzhExpander, ReadPastTheStatedLengthIsAStreamReadErrorBeforeAnyDecoding) {
+    const auto compressed = Fields(0xFFFFFFFF, kZeroBitBlock);
+    TMemoryStream input(compressed);
+    TLzhExpander expander(input);
+    std::uint8_t byte = 0;
+    expander.ReadBuffer(&byte, 1);
+    TMemoryStream output;
+    EXPECT_THROW(expander.ReadInto(output, 0xFFFFFFFF), EReadError);
+    EXPECT_EQ(output.Size(), 0u) << "nothing allocated or read for it";
+    EXPECT_EQ(expander.Remaining(), 0xFFFFFFFFu - 1);
+}
+
 TEST(LzhCodec, MissingLengthIsAStreamReadError) {
     EXPECT_THROW(Expand({1, 0, 0}), EReadError);
 }

@@ -68,6 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         MarkdownCase{"HeadingKeepsEscapedHash", "# C\\#", "**C#**\n"},
         MarkdownCase{"Lists", "- a\n* b\n+ c\n\n1. one\n2) two\ncontinued",
                      "- a\n- b\n- c\n\n1. one\n2. two continued\n"},
+        MarkdownCase{"Table",
+                     "before\n\nh1 | *h2* | h3\n:-- | ---: | :-:\n| a \\| b | c |\n| x |\n"
+                     "| 1 | 2 | 3 | 4 |\n\nafter",
+                     "before\n\n| h1 | *h2* | h3 |\n| --- | --- | --- |\n| a \\| b | c |\n"
+                     "| x |\n| 1 | 2 | 3 |\n\nafter\n"},
+        MarkdownCase{"TableEndsAtABlock", "| a |\n| - |\n# b", "| a |\n| --- |\n\n**b**\n"},
+        MarkdownCase{"NoTableWithoutItsDelimiterRow", "| a | b |\n| - |\n",
+                     "\\| a \\| b \\| \\| - \\|\n"},
         MarkdownCase{"ThematicBreakIsDropped", "a\n\n- - -\n\nb", "a\n\nb\n"},
         MarkdownCase{"Quote", "> quoted\nlazy\n>\n> second", "quoted lazy\n\nsecond\n"},
         MarkdownCase{"FencedCode", "```c\nint *p;\n\n  x\n```\nafter",
@@ -77,12 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadMarkdown, GivesHeadingsSizeQuotesIndentAndCodeItsFont) {
     const richtext::Document document = ReadMarkdown("# Big\n\n> quoted\n\n`code`\n\n- item");
-    ASSERT_EQ(document.paragraphs.size(), 4u);
-    EXPECT_TRUE(document.paragraphs[0].runs.at(0).format.bold);
-    EXPECT_GT(document.paragraphs[0].runs.at(0).format.size, richtext::kDefaultFontSize);
-    EXPECT_GT(document.paragraphs[1].format.left_indent, 0);
-    EXPECT_EQ(document.paragraphs[2].runs.at(0).format.font, "Courier New");
-    EXPECT_EQ(document.paragraphs[3].format.list, ListKind::kBullet);
+    ASSERT_EQ(document.blocks.size(), 4u);
+    const auto paragraph = [&](std::size_t i) {
+        return std::get<richtext::Paragraph>(document.blocks[i]);
+    };
+    EXPECT_TRUE(paragraph(0).runs.at(0).format.bold);
+    EXPECT_GT(paragraph(0).runs.at(0).format.size, richtext::kDefaultFontSize);
+    EXPECT_GT(paragraph(1).format.left_indent, 0);
+    EXPECT_EQ(paragraph(2).runs.at(0).format.font, "Courier New");
+    EXPECT_EQ(paragraph(3).format.list, ListKind::kBullet);
 }
 
 TEST(ReadMarkdown, StaysLinearOnDelimiterFloods) {
@@ -93,7 +104,7 @@ TEST(ReadMarkdown, StaysLinearOnDelimiterFloods) {
         flood += "a* _b [c `d ";
     }
     const richtext::Document document = ReadMarkdown(flood);
-    EXPECT_EQ(document.paragraphs.size(), 1u);
+    EXPECT_EQ(document.blocks.size(), 1u);
 }
 
 // The renderer's Markdown read back renders the same: text, emphasis, links

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         InstructionCase{"NoArgument", "HYPERLINK", std::nullopt},
         InstructionCase{"OtherField", "PAGE", std::nullopt},
         InstructionCase{"LongerKeyword", "HYPERLINKS \"u\"", std::nullopt},
-        InstructionCase{"TrailingSwitch", "HYPERLINK \"u\" \\", "u"}),
+        InstructionCase{"TrailingSwitch", "HYPERLINK \"u\" \\", "u"},
+        InstructionCase{"SwitchNamedByAWideCharacter", "HYPERLINK \\›£x", "£x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HyperlinkInstruction, FormatReadsBackAsTheSameTarget) {
