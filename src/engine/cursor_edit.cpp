@@ -182,14 +182,18 @@ std::int32_t TDataCursor::NextFreeAutoIncValue() const {
     table_->IndexFile().RaiseIndexCorrupt();
 }
 
-void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition) {
+void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition,
+                                  bool keepAutoInc) {
     const auto record = BeginRecordChange(image);
     TakeWriteLock();
     const TScopeExit releaseWrite([this] { ReleaseWriteLock(); });
     // Everything that can refuse the record runs before a slot is taken, so
     // a refused record changes nothing.
     CheckRecord(record);
-    const std::int32_t autoInc = NextFreeAutoIncValue();
+    const std::int32_t kept =
+        GetLittleEndian<std::int32_t>(record.data() + RecordHeader::kAutoIncAt);
+    keepAutoInc = keepAutoInc && kept > 0;
+    const std::int32_t autoInc = keepAutoInc ? kept : NextFreeAutoIncValue();
     PutAutoIncValue(record, autoInc);
     CheckUniqueKeys(record, {});
 
@@ -208,7 +212,9 @@ void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition
         slot->InitAsNew(false);
         slot->CopyFieldAreasFrom(record);
         slot->SetAutoIncValue(autoInc);
-        table_->DataFile().SetLastAutoIncValue(autoInc);
+        // A record put back under its old value leaves the counter alone.
+        if (!keepAutoInc || autoInc > table_->DataFile().Header().LastAutoIncValue)
+            table_->DataFile().SetLastAutoIncValue(autoInc);
         const auto newState = BuildRecordStateKey(slot->Image());
         if (reused)
             ReplaceRecordStateKey(oldState, newState, number);

@@ -140,8 +140,10 @@ public:
     // Adds the record to the data file, every index and the blob file; the
     // image gets the stored record back (its auto-increment value and blob
     // references). Record checks and unique checks run before anything
-    // changes.
-    void InsertNewRecord(std::span<std::uint8_t> image, bool reposition);
+    // changes. With `keepAutoInc` a record that was removed goes back under
+    // the auto-increment value its image holds (above 0, and refused by the
+    // unique check when in use) rather than taking the next one.
+    void InsertNewRecord(std::span<std::uint8_t> image, bool reposition, bool keepAutoInc = false);
     void UpdateCurrentRecord(std::span<std::uint8_t> image, bool reposition, bool unlock);
     // `image` is the record as last read; a shared cursor fails with 8708
     // when the stored record differs. The cursor then always stands on the
