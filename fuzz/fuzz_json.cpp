@@ -2,16 +2,18 @@
 #include <cstdint>
 #include <string_view>
 
-#include "document/json.h"
+#include "exchange/json_exchange.h"
 
-// Anything the parser accepts must write out and parse back to the same text.
+// Any text goes through the import. What it accepts must export and import
+// back to the same contents; what it refuses must be refused with the
+// exchange's own error.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     try {
-        const auto value = qm::document::ParseJson(text);
-        const std::string written = qm::document::WriteJson(value);
-        if (qm::document::WriteJson(qm::document::ParseJson(written)) != written) __builtin_trap();
-    } catch (const qm::document::JsonError&) {
+        const auto contents = qm::exchange::ImportJson(text);
+        if (qm::exchange::ImportJson(qm::exchange::ExportJson(contents)) != contents)
+            __builtin_trap();
+    } catch (const qm::exchange::ExchangeError&) {
     }
     return 0;
 }

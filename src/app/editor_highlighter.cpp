@@ -1,7 +1,9 @@
 #include "app/editor_highlighter.h"
 
 #include <QRegularExpression>
+#include <QTextBlock>
 
+#include "app/rich_text_bridge.h"
 #include "app/spell_checker.h"
 #include "app/web_address.h"
 
@@ -63,6 +65,19 @@ QList<TWordAt> CheckedWords(const QString& text) {
 }
 
 void TEditorHighlighter::highlightBlock(const QString& text) {
+    // Hidden text is kept with the body; the editor shows it faint and
+    // dotted so that it is not mistaken for the article's text.
+    const QTextBlock block = currentBlock();
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment part = fragment.fragment();
+        if (!IsHiddenText(part.charFormat()))
+            continue;
+        const int start = part.position() - block.position();
+        QTextCharFormat hidden = format(start);
+        hidden.setForeground(QColor(Qt::gray));
+        hidden.setUnderlineStyle(QTextCharFormat::DotLine);
+        setFormat(start, part.length(), hidden);
+    }
     for (const TWebAddress& address : FindWebAddresses(text)) {
         QTextCharFormat link = format(int(address.Start));
         link.setForeground(QColor(Qt::blue));

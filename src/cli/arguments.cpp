@@ -12,8 +12,9 @@ bool IsHelp(std::string_view argument) {
 const OptionDefinition* FindOption(const std::vector<OptionDefinition>& options,
                                    std::string_view name) {
     const auto found =
-        std::find_if(options.begin(), options.end(),
-                     [name](const OptionDefinition& option) { return option.name == name; });
+        std::find_if(options.begin(), options.end(), [name](const OptionDefinition& option) {
+            return option.name == name || (!option.short_name.empty() && option.short_name == name);
+        });
     return found == options.end() ? nullptr : &*found;
 }
 
@@ -50,25 +51,26 @@ ParsedArguments::ParsedArguments(const std::vector<std::string>& arguments,
             continue;
         }
         const std::size_t equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const OptionDefinition* option = FindOption(options, name);
+        const std::string given = argument.substr(0, equals);
+        const OptionDefinition* option = FindOption(options, given);
         if (option == nullptr) {
-            throw UsageError("unknown option " + name);
+            throw UsageError("unknown option " + given);
         }
+        const std::string name(option->name);
         if (options_.count(name) != 0) {
             throw UsageError(name + " given twice");
         }
         std::string value;
         if (option->value_name.empty()) {
             if (equals != std::string::npos) {
-                throw UsageError(name + " takes no value");
+                throw UsageError(given + " takes no value");
             }
         } else if (equals != std::string::npos) {
             value = argument.substr(equals + 1);
         } else if (it + 1 != arguments.end() && it + 1 != options_end) {
             value = *++it;
         } else {
-            throw UsageError(name + " needs a value (" + std::string(option->value_name) + ")");
+            throw UsageError(given + " needs a value (" + std::string(option->value_name) + ")");
         }
         options_.emplace(name, std::move(value));
     }

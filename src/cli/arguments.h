@@ -17,15 +17,18 @@ public:
 };
 
 struct OptionDefinition {
-    // "--topic" or "-o".
+    // "--topic"; what the option is known by.
     std::string_view name;
     // Shown in help; empty for a flag that takes no value.
     std::string_view value_name;
     std::string_view help;
+    // "-o" for "--output": the same option, shorter.
+    std::string_view short_name = {};
 };
 
 // The arguments of one subcommand. Options may come anywhere, as
-// "--name value" or "--name=value"; "--" ends them. "-h" or "--help"
+// "--name value" or "--name=value" (or by their short name); "--" ends
+// them, and a lone "-" is an argument (standard input or output). "-h" or "--help"
 // anywhere asks for help and nothing else is checked then.
 class ParsedArguments {
 public:

@@ -5,9 +5,10 @@
 
 namespace qm::cli {
 
-// UTF-8 text with every letter that Windows-1252 holds in lower case, as
-// the tables' own case rules map it; other characters and malformed bytes
-// stay as they are. Searching compares folded texts.
-std::string FoldCase(std::string_view utf8);
+// UTF-8 text as searching compares it: every letter that Windows-1252
+// holds in lower case, as the tables' own case rules map it, and without
+// its accent ("Über" and "uber" fold alike; æ, œ, ß and þ become two
+// letters). Other characters and malformed bytes stay as they are.
+std::string FoldForSearch(std::string_view utf8);
 
 }  // namespace qm::cli

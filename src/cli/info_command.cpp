@@ -1,28 +1,31 @@
 #include "cli/command.h"
 #include "cli/file_access.h"
-#include "document/display_text.h"
+#include "cli/wording.h"
 #include "document/document_file.h"
+#include "exchange/display_text.h"
 
 namespace qm::cli {
 namespace {
 
 void PrintTable(std::ostream& out, const char* role, const document::TableInfo& table) {
-    out << role << " table " << document::DisplayLine(table.TableName) << " (stream "
-        << document::DisplayLine(table.StreamName) << "): " << table.Records << " records, "
-        << table.IndexPages << " index pages, " << table.BlobBlocks << " blob blocks\n";
+    out << role << " table " << exchange::DisplayLine(table.TableName) << " (stream "
+        << exchange::DisplayLine(table.StreamName) << "): " << Counted(table.Records, "record")
+        << ", " << Counted(table.IndexPages, "index page") << ", "
+        << Counted(table.BlobBlocks, "blob block") << '\n';
 }
 
 int RunInfo(const ParsedArguments& arguments, CommandContext& context) {
     const std::filesystem::path path = arguments.Positional(0);
-    const document::DocumentFileInfo info =
-        ReadingDocument(path, context, [&path](const std::optional<std::string>& key) {
-            return document::InspectDocumentFile(path, key);
+    const document::DocumentFileInfo info = ReadingDocument(
+        path, context,
+        [](const std::filesystem::path& file, const std::optional<std::string>& key) {
+            return document::InspectDocumentFile(file, key);
         });
     context.out << "compressed: " << (info.Compressed ? "yes" : "no") << '\n'
                 << "enciphered: " << (info.Encrypted ? "yes" : "no") << '\n';
     for (const document::StreamInfo& stream : info.Streams) {
-        context.out << "stream " << document::DisplayLine(stream.Name) << ": " << stream.Size
-                    << " bytes\n";
+        context.out << "stream " << exchange::DisplayLine(stream.Name) << ": "
+                    << Counted(stream.Size, "byte") << '\n';
     }
     PrintTable(context.out, "topics", info.Topics);
     PrintTable(context.out, "articles", info.Articles);

@@ -35,13 +35,14 @@ void TCollectionHeader::Encode(TMemoryStream& stream) const {
     WriteLittleEndian(stream, Count);
 }
 
-std::optional<TCollectionHeader> TCollectionHeader::Decode(TMemoryStream& stream) {
+std::optional<TCollectionHeader> TCollectionHeader::Decode(TByteSource& source) {
     std::array<std::uint8_t, kSignature.size()> signature{};
-    if (stream.Read(signature.data(), signature.size()) != signature.size() ||
-        signature != kSignature) {
+    if (source.Remaining() < signature.size())
         return std::nullopt;
-    }
-    return TCollectionHeader{ReadLittleEndian<std::int32_t>(stream)};
+    source.ReadBuffer(signature.data(), signature.size());
+    if (signature != kSignature)
+        return std::nullopt;
+    return TCollectionHeader{ReadLittleEndian<std::int32_t>(source)};
 }
 
 void TNamedStream::Encode(TMemoryStream& stream) const {
@@ -51,16 +52,16 @@ void TNamedStream::Encode(TMemoryStream& stream) const {
     stream.Write(Data.Bytes());
 }
 
-TNamedStream TNamedStream::Decode(TMemoryStream& stream) {
+TNamedStream TNamedStream::Decode(TByteSource& source) {
     TNamedStream entry;
-    const auto nameLength = ReadLittleEndian<std::uint16_t>(stream);
-    if (nameLength > stream.Remaining().size()) {
+    const auto nameLength = ReadLittleEndian<std::uint16_t>(source);
+    if (nameLength > source.Remaining()) {
         throw EReadError();
     }
     entry.Name.resize(nameLength);
-    stream.ReadBuffer(entry.Name.data(), nameLength);
-    const auto dataLength = ReadLittleEndian<std::uint32_t>(stream);
-    entry.Data.CopyFrom(stream, dataLength);
+    source.ReadBuffer(entry.Name.data(), nameLength);
+    const auto dataLength = ReadLittleEndian<std::uint32_t>(source);
+    source.ReadInto(entry.Data, dataLength);
     entry.Data.SetPosition(0);
     return entry;
 }

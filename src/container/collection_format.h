@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "container/byte_source.h"
 #include "container/memory_stream.h"
 
 // The records of a collection file, each with one encoder and one decoder
@@ -31,9 +32,9 @@ struct TCollectionHeader {
     std::int32_t Count = 0;
 
     void Encode(TMemoryStream& stream) const;
-    // Reads at the stream's position. Returns nothing when the signature does
-    // not match; a missing count raises EReadError.
-    static std::optional<TCollectionHeader> Decode(TMemoryStream& stream);
+    // Returns nothing when the signature does not match; a missing count
+    // raises EReadError.
+    static std::optional<TCollectionHeader> Decode(TByteSource& source);
 };
 
 // One named stream: its name and its bytes, each behind its length.
@@ -46,7 +47,7 @@ struct TNamedStream {
     void Encode(TMemoryStream& stream) const;
     // Raises EReadError, before allocating, when a length exceeds the bytes
     // that remain.
-    static TNamedStream Decode(TMemoryStream& stream);
+    static TNamedStream Decode(TByteSource& source);
 };
 
 }  // namespace qm::container

@@ -65,17 +65,6 @@ private:
     std::filesystem::path path_;
 };
 
-std::filesystem::path FollowLinks(const std::filesystem::path& fileName) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(fileName, error)) {
-        const auto resolved = std::filesystem::weakly_canonical(fileName, error);
-        if (!error) {
-            return resolved;
-        }
-    }
-    return fileName;
-}
-
 // A fresh, unused name beside the target.
 std::filesystem::path TemporaryName(const std::filesystem::path& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
@@ -113,6 +102,17 @@ void SyncFolder(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::filesystem::path FollowLinks(const std::filesystem::path& fileName) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(fileName, error)) {
+        const auto resolved = std::filesystem::weakly_canonical(fileName, error);
+        if (!error) {
+            return resolved;
+        }
+    }
+    return fileName;
+}
+
 TMemoryStream ReadWholeFile(const std::filesystem::path& fileName) {
     TFileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) {
@@ -143,6 +143,12 @@ void ReplaceFileContents(const std::filesystem::path& fileName,
     const auto cannotCreate = [&] {
         return EFCreateError("Cannot create file \"" + fileName.string() + "\". " + Reason());
     };
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        throw EFCreateError("Cannot create file \"" + fileName.string() +
+                            "\". It is not a regular file, and only regular files are replaced.");
+    }
 
     std::optional<TTemporaryFile> temporary;
     int fd = -1;
@@ -158,8 +164,7 @@ void ReplaceFileContents(const std::filesystem::path& fileName,
     TFileDescriptor file(fd);
 
     // A replaced file keeps its permissions.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (exists) {
         ::fchmod(file.Get(), existing.st_mode & 07777);
     }
     WriteAll(file.Get(), contents);

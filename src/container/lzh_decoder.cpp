@@ -10,12 +10,12 @@
 #include "container/huffman_decoder.h"
 #include "container/lzh_codec.h"
 #include "container/lzh_format.h"
+#include "container/stream_error.h"
 #include "container/stream_io.h"
 
 namespace qm::container {
+namespace lzh {
 namespace {
-
-using namespace lzh;
 
 // The 2-bit zero count after the third code-length length cannot run past
 // the table.
@@ -31,29 +31,46 @@ constexpr std::size_t kTrailingSlackBits = 16;
     throw ECorruptFile("Compressed file is corrupt");
 }
 
+}  // namespace
+
 class TLzhDecoder {
 public:
-    explicit TLzhDecoder(std::span<const std::uint8_t> input) : reader_(input) {}
+    TLzhDecoder(std::span<const std::uint8_t> input, std::uint32_t length)
+        : reader_(input), inputSize_(input.size()), length_(length) {}
 
-    // Output is produced a window at a time and appended, so a stated length
-    // the data cannot back costs memory only as far as the data reaches.
-    void Expand(std::uint32_t length, TMemoryStream& output) {
-        std::uint32_t produced = 0;
-        while (produced < length) {
-            const auto piece =
-                static_cast<std::uint32_t>(std::min<std::size_t>(kWindowSize, length - produced));
-            DecodePiece(piece);
-            // A stream that needs bits it does not have was cut short or
-            // states a length its data does not hold; decoding on would
-            // invent output up to that length.
-            if (reader_.BitsConsumedPastEnd() > kTrailingSlackBits)
-                RaiseCorruptData();
-            output.Write(window_.data(), piece);
-            produced += piece;
+    std::uint32_t Length() const { return length_; }
+    std::size_t Remaining() const { return length_ - delivered_; }
+    std::size_t InputSize() const { return inputSize_; }
+
+    // Hands the next `count` output bytes (no more than remain) to
+    // `deliver` in runs, decoding a window whenever the last one is used up.
+    template <typename TDeliver>
+    void Read(std::size_t count, TDeliver deliver) {
+        while (count > 0) {
+            if (windowAt_ == windowEnd_)
+                DecodeNextWindow();
+            const std::size_t n = std::min(count, windowEnd_ - windowAt_);
+            deliver(&window_[windowAt_], n);
+            windowAt_ += n;
+            delivered_ += n;
+            count -= n;
         }
     }
 
 private:
+    void DecodeNextWindow() {
+        const std::size_t piece = std::min<std::size_t>(kWindowSize, length_ - decoded_);
+        DecodePiece(piece);
+        // A stream that needs bits it does not have was cut short or states
+        // a length its data does not hold; decoding on would invent output
+        // up to that length.
+        if (reader_.BitsConsumedPastEnd() > kTrailingSlackBits)
+            RaiseCorruptData();
+        decoded_ += piece;
+        windowAt_ = 0;
+        windowEnd_ = piece;
+    }
+
     // Fills window_[0, count); a match may run on into the next piece.
     void DecodePiece(std::size_t count) {
         std::size_t at = 0;
@@ -186,6 +203,14 @@ private:
     }
 
     TBitReader reader_;
+    std::size_t inputSize_;
+    std::uint32_t length_;
+    // Output decoded, and handed out, so far.
+    std::size_t decoded_ = 0;
+    std::size_t delivered_ = 0;
+    // The part of window_ decoded last and what of it is handed out.
+    std::size_t windowAt_ = 0;
+    std::size_t windowEnd_ = 0;
     THuffmanDecoder codeLengths_{kCodeLengthSymbols, 8};
     THuffmanDecoder literals_{kLiteralLengthSymbols, 12};
     THuffmanDecoder distances_{kDistanceSymbols, 8};
@@ -197,19 +222,56 @@ private:
     std::array<std::uint8_t, kWindowSize> window_{};
 };
 
+}  // namespace lzh
+
+namespace {
+
+std::unique_ptr<lzh::TLzhDecoder> DecoderFor(TMemoryStream& input) {
+    const auto length = ReadLittleEndian<std::uint32_t>(input);
+    auto decoder = std::make_unique<lzh::TLzhDecoder>(input.Remaining(), length);
+    input.SetPosition(input.Size());
+    return decoder;
+}
+
 }  // namespace
 
-void ExpandStream(TMemoryStream& input, TMemoryStream& output) {
-    const auto length = ReadLittleEndian<std::uint32_t>(input);
-    const auto compressed = input.Remaining();
-    // Room for the output up front, but never more than the compressed data
-    // plausibly holds: a damaged length must not claim memory by itself.
+TLzhExpander::TLzhExpander(TMemoryStream& input) : decoder_(DecoderFor(input)) {}
+
+TLzhExpander::~TLzhExpander() = default;
+
+std::uint32_t TLzhExpander::StatedLength() const {
+    return decoder_->Length();
+}
+
+std::size_t TLzhExpander::Remaining() const {
+    return decoder_->Remaining();
+}
+
+void TLzhExpander::ReadBuffer(void* buffer, std::size_t count) {
+    if (count > Remaining())
+        throw EReadError();
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    decoder_->Read(count, [&out](const std::uint8_t* bytes, std::size_t n) {
+        std::memcpy(out, bytes, n);
+        out += n;
+    });
+}
+
+void TLzhExpander::ReadInto(TMemoryStream& output, std::size_t count) {
+    if (count > Remaining())
+        throw EReadError();
+    // Room up front, but never more than the compressed data plausibly
+    // holds: a damaged length must not claim memory by itself.
     output.Reserve(
         output.Position() +
-        std::min<std::size_t>(length, kPlausibleRatio * compressed.size() + kWindowSize));
-    auto decoder = std::make_unique<TLzhDecoder>(compressed);
-    input.SetPosition(input.Size());
-    decoder->Expand(length, output);
+        std::min(count, lzh::kPlausibleRatio * decoder_->InputSize() + lzh::kWindowSize));
+    decoder_->Read(count,
+                   [&output](const std::uint8_t* bytes, std::size_t n) { output.Write(bytes, n); });
+}
+
+void ExpandStream(TMemoryStream& input, TMemoryStream& output) {
+    TLzhExpander expander(input);
+    expander.ReadInto(output, expander.Remaining());
 }
 
 }  // namespace qm::container

@@ -43,6 +43,10 @@ void TransformBlocks(std::span<std::uint8_t> bytes, TTransform transform) {
 
 }  // namespace
 
+bool KeyEnciphers(std::string_view key) {
+    return key.size() % 256 != 0 && Schedule(key).has_value();
+}
+
 void EncipherStream(TMemoryStream& stream, std::string_view key) {
     const auto cipher = Schedule(key);
     if (stream.Size() == 0 || !cipher) {

@@ -14,6 +14,11 @@ public:
     explicit ECipherError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Whether EncipherStream with this key really enciphers: false for a key
+// that cannot be scheduled and for a weak one, which leaves the bytes as
+// they are.
+bool KeyEnciphers(std::string_view key);
+
 // Pads the stream and enciphers all of it in place, block by block without
 // chaining. An empty stream, or a weak key, leaves the stream unchanged. Only
 // the first (key length mod 256) key bytes are used; when that is 0 the key

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <new>
+#include <optional>
 #include <utility>
 
 #include "container/corrupt_file.h"
@@ -33,6 +36,21 @@ auto FindEntry(auto& entries, std::string_view name) {
     return std::lower_bound(
         entries.begin(), entries.end(), name,
         [](const TNamedStream& entry, std::string_view key) { return NameLess(entry.Name, key); });
+}
+
+// The entries behind the signature; nothing when the signature does not
+// match. Read as the source delivers them, so that a compressed collection
+// is expanded only as far as its entries reach.
+std::optional<std::vector<TNamedStream>> ReadEntries(TByteSource& source) {
+    const auto header = TCollectionHeader::Decode(source);
+    if (!header) {
+        return std::nullopt;
+    }
+    std::vector<TNamedStream> entries;
+    for (std::int32_t i = 0; i < header->Count; ++i) {
+        entries.push_back(TNamedStream::Decode(source));
+    }
+    return entries;
 }
 
 // Orders entries read from a file; of entries with the same name the first
@@ -130,45 +148,59 @@ void TStreamCollection::WriteCollection(TMemoryStream& file) const {
 void TStreamCollection::ReadCollection(TMemoryStream& file) {
     std::string key = Key;
     const auto flags = TContainerFlags::Decode(file);
-    TMemoryStream collection;
-    collection.CopyFrom(file, file.Remaining().size());
-    collection.SetPosition(0);
+    TMemoryStream payload;
+    payload.CopyFrom(file, file.Remaining().size());
+    payload.SetPosition(0);
 
     if (flags.Enciphered) {
         if (OnAskForKey) {
             key = OnAskForKey(*this);
         }
         try {
-            DecipherStream(collection, key);
+            DecipherStream(payload, key);
         } catch (const std::exception&) {
             RaiseCorrupt();
         }
     }
+    std::optional<std::vector<TNamedStream>> entries;
     if (flags.Compressed) {
-        TMemoryStream expanded;
-        try {
-            collection.SetPosition(0);
-            ExpandStream(collection, expanded);
-        } catch (const std::exception&) {
-            RaiseCorrupt();
-        }
-        collection = std::move(expanded);
+        entries = ReadExpandedEntries(payload);
+    } else {
+        TMemorySource source(payload);
+        entries = ReadEntries(source);
     }
-
-    collection.SetPosition(0);
-    const auto header = TCollectionHeader::Decode(collection);
-    if (!header) {
+    if (!entries) {
         RaiseCorrupt();
     }
-    std::vector<TNamedStream> entries;
-    for (std::int32_t i = 0; i < header->Count; ++i) {
-        entries.push_back(TNamedStream::Decode(collection));
-    }
 
-    entries_ = SortedUnique(std::move(entries));
+    entries_ = SortedUnique(std::move(*entries));
     Key = std::move(key);
     Compressed = flags.Compressed;
     Encrypted = flags.Enciphered;
+}
+
+std::optional<std::vector<TNamedStream>> TStreamCollection::ReadExpandedEntries(
+    TMemoryStream& payload) {
+    std::unique_ptr<TLzhExpander> expander;
+    try {
+        expander = std::make_unique<TLzhExpander>(payload);
+    } catch (const std::exception&) {
+        RaiseCorrupt();
+    }
+    std::optional<std::vector<TNamedStream>> entries;
+    try {
+        entries = ReadEntries(*expander);
+        // A stated length beyond the last entry is damage, and expanding it
+        // only to throw it away would cost what the length claims.
+        if (expander->Remaining() != 0) {
+            entries.reset();
+        }
+    } catch (const ECorruptFile&) {
+        RaiseCorrupt();
+    } catch (const std::bad_alloc&) {
+        RaiseCorrupt();
+    }
+    return entries;
 }
 
 void TStreamCollection::RaiseCorrupt() {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,12 @@ public:
 
 private:
     [[noreturn]] void RaiseCorrupt();
+    // The entries of a compressed payload, expanded as they are read: the
+    // signature is checked once its bytes are out, and no entry's stated
+    // length costs more than the data decoded for it. Nothing when the
+    // signature does not match or the stated length runs past the last
+    // entry; failures of the codec are corrupt files.
+    std::optional<std::vector<TNamedStream>> ReadExpandedEntries(TMemoryStream& payload);
 
     // Sorted by name, case-insensitively; names are unique in that order.
     std::vector<TNamedStream> entries_;

@@ -28,8 +28,10 @@ void StoreLittleEndian(T value, std::uint8_t* bytes) {
     }
 }
 
-template <std::integral T>
-T ReadLittleEndian(TMemoryStream& stream) {
+// From anything that reads exactly a count of bytes or raises: a memory
+// stream or a byte source.
+template <std::integral T, typename TSource>
+T ReadLittleEndian(TSource& stream) {
     std::array<std::uint8_t, sizeof(T)> bytes{};
     stream.ReadBuffer(bytes.data(), bytes.size());
     return LoadLittleEndian<T>(bytes.data());

@@ -1,5 +1,7 @@
 #include "document/contents_transfer.h"
 
+#include "document/all_articles.h"
+#include "document/article_body.h"
 #include "document/document_schema.h"
 #include "table/field.h"
 
@@ -10,52 +12,48 @@ std::string Text(const table::TDataSet& table, std::string_view name) {
     return table.FieldByName(name).AsString();
 }
 
-table::TBlobField& ItemField(table::TEngineTable& articles) {
-    return static_cast<table::TBlobField&>(articles.FieldByName(kFieldItem));
-}
-
-std::optional<std::string> Body(table::TEngineTable& articles) {
-    table::TBlobField& item = ItemField(articles);
-    if (item.IsNull())
-        return std::nullopt;
-    const std::unique_ptr<table::TStream> stream =
-        item.CreateStream(table::TBlobStreamMode::bmRead);
-    std::string body(static_cast<std::size_t>(stream->Size()), '\0');
-    body.resize(static_cast<std::size_t>(
-        stream->Read(body.data(), static_cast<std::int32_t>(body.size()))));
-    return body;
-}
-
-// The articles table holds every article while this lives, not only those
-// of the current topic.
-class TAllArticles {
-public:
-    explicit TAllArticles(TDocumentCore& core) : core_(core) {
-        core_.TableMain.SetMasterSource(nullptr);
-    }
-    ~TAllArticles() { core_.TableMain.SetMasterSource(&core_.DataIndex); }
-    TAllArticles(const TAllArticles&) = delete;
-    TAllArticles& operator=(const TAllArticles&) = delete;
-
-private:
-    TDocumentCore& core_;
-};
-
 }  // namespace
+
+std::int32_t RecordID(const table::TDataSet& table) {
+    return static_cast<std::int32_t>(table.FieldByName(kFieldID).AsInteger());
+}
+
+ArticleValues ReadArticle(table::TEngineTable& articles) {
+    return {Text(articles, kFieldCategory),  Text(articles, kFieldSource),
+            Text(articles, kFieldSourceURL), Text(articles, kFieldTitle),
+            ArticleBody(articles),           RecordID(articles)};
+}
+
+TopicValues ReadTopic(const table::TDataSet& topics) {
+    return {Text(topics, kFieldCategory), Text(topics, kFieldLanguage), RecordID(topics)};
+}
+
+void WriteArticle(table::TEngineTable& articles, const ArticleValues& values) {
+    articles.FieldByName(kFieldCategory).SetAsString(values.Category);
+    articles.FieldByName(kFieldSource).SetAsString(values.Source);
+    articles.FieldByName(kFieldSourceURL).SetAsString(values.SourceURL);
+    articles.FieldByName(kFieldTitle).SetAsString(values.Title);
+    if (values.Item)
+        SetArticleBody(articles, *values.Item);
+    else
+        articles.FieldByName(kFieldItem).Clear();
+}
 
 DocumentContents ReadContents(TDocumentCore& core) {
     DocumentContents contents;
     table::TEngineTable& topics = core.TableIndex;
     for (topics.First(); !topics.Eof(); topics.Next())
-        contents.Topics.push_back({Text(topics, kFieldCategory), Text(topics, kFieldLanguage)});
+        contents.Topics.push_back(ReadTopic(topics));
+    ForEachArticle(
+        core, [&](ArticleValues&& article) { contents.Articles.push_back(std::move(article)); });
+    return contents;
+}
+
+void ForEachArticle(TDocumentCore& core, const std::function<void(ArticleValues&&)>& take) {
     const TAllArticles all(core);
     table::TEngineTable& articles = core.TableMain;
-    for (articles.First(); !articles.Eof(); articles.Next()) {
-        contents.Articles.push_back({Text(articles, kFieldCategory), Text(articles, kFieldSource),
-                                     Text(articles, kFieldSourceURL), Text(articles, kFieldTitle),
-                                     Body(articles)});
-    }
-    return contents;
+    for (articles.First(); !articles.Eof(); articles.Next())
+        take(ReadArticle(articles));
 }
 
 void WriteContents(const DocumentContents& contents, TDocumentCore& core) {
@@ -70,15 +68,7 @@ void WriteContents(const DocumentContents& contents, TDocumentCore& core) {
     table::TEngineTable& articles = core.TableMain;
     for (const ArticleValues& article : contents.Articles) {
         articles.Append();
-        articles.FieldByName(kFieldCategory).SetAsString(article.Category);
-        articles.FieldByName(kFieldSource).SetAsString(article.Source);
-        articles.FieldByName(kFieldSourceURL).SetAsString(article.SourceURL);
-        articles.FieldByName(kFieldTitle).SetAsString(article.Title);
-        if (article.Item) {
-            ItemField(articles)
-                .CreateStream(table::TBlobStreamMode::bmWrite)
-                ->Write(article.Item->data(), static_cast<std::int32_t>(article.Item->size()));
-        }
+        WriteArticle(articles, article);
         articles.Post();
     }
 }

@@ -1,5 +1,6 @@
 #include "document/document_checker.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -54,6 +55,7 @@ public:
             return;
         WalkSlots();
         WalkDeletedChain();
+        CheckAutoIncValues();
         const engine::TIndexCheckResult trees = engine::CheckIndexFile(table_.IndexFile());
         for (const std::string& line : trees.Problems)
             problems_.Add(line);
@@ -94,6 +96,7 @@ private:
         for (std::int32_t number = 1; number <= slots; ++number) {
             const TPinnedRecord record(Data(), number);
             const engine::RecordHeader header = record.Header();
+            autoIncValues_.emplace_back(header.AutoIncValue, number);
             if (header.Status == engine::kRecordActive) {
                 status_[number] = kActive;
                 ++activeCount_;
@@ -110,6 +113,25 @@ private:
                               std::to_string(header.Status));
             }
         }
+    }
+
+    // Every slot holds a value of its own, which the record-state index
+    // needs to tell records apart, and the header's last value is at least
+    // the largest, since inserts count on from it.
+    void CheckAutoIncValues() {
+        std::sort(autoIncValues_.begin(), autoIncValues_.end());
+        for (std::size_t i = 1; i < autoIncValues_.size(); ++i) {
+            const auto& [value, number] = autoIncValues_[i];
+            if (value == autoIncValues_[i - 1].first)
+                problems_.Add("records " + std::to_string(autoIncValues_[i - 1].second) + " and " +
+                              std::to_string(number) + " hold one auto-increment value " +
+                              std::to_string(value));
+        }
+        const std::int32_t last = Data().Header().LastAutoIncValue;
+        if (!autoIncValues_.empty() && autoIncValues_.back().first > last)
+            problems_.Add("last auto-increment value " + std::to_string(last) +
+                          " is below the stored value " +
+                          std::to_string(autoIncValues_.back().first));
     }
 
     std::optional<engine::BlobSlot> BlobSlotOf(const engine::FieldDescriptor& field,
@@ -283,6 +305,8 @@ private:
     const TableSchema& schema_;
     TProblemList& problems_;
     std::vector<SlotStatus> status_;
+    // (auto-increment value, record number) of every slot read.
+    std::vector<std::pair<std::int32_t, std::int32_t>> autoIncValues_;
     std::int32_t activeCount_ = 0;
     std::int64_t deletedCount_ = 0;
     std::vector<engine::TBlobValueRef> blobValues_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace qm::document {
 struct TopicValues {
     std::string Category;
     std::string Language;
+    // The record's ID field, given by the engine when the record was added;
+    // 0 for values that have not been stored yet.
+    std::int32_t ID = 0;
 
     friend bool operator==(const TopicValues&, const TopicValues&) = default;
 };
@@ -24,6 +28,8 @@ struct ArticleValues {
     std::string Title;
     // The rich-text body as stored in `Item`; empty optional when null.
     std::optional<std::string> Item;
+    // As for topics.
+    std::int32_t ID = 0;
 
     friend bool operator==(const ArticleValues&, const ArticleValues&) = default;
 };

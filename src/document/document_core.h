@@ -9,6 +9,7 @@
 #include "document/document_images.h"
 #include "document/recent_files.h"
 #include "document/topic_list.h"
+#include "filesafety/file_fingerprint.h"
 #include "table/data_source.h"
 #include "table/engine_table.h"
 
@@ -70,6 +71,16 @@ public:
     // reason; the desktop program shows "This file seems to be corrupt!".
     std::function<void(const std::string& reason)> OnCorrupt;
 
+    // Saving keeps the file's previous version as "NAME.qmr~".
+    bool KeepPreviousVersion = true;
+    // When set, saving holds the document's lock under this program name
+    // (filesafety::TDocumentLock), and fails with its errors.
+    std::string LockingProgram;
+    // The file as this document last read or wrote it, or found it missing;
+    // compare it with the disk (filesafety::CompareWithDisk) to learn
+    // whether someone else changed it since.
+    filesafety::TFileFingerprint DiskState;
+
     // The window's part in the articles table's events: the article
     // controls become editable when an insert or edit starts, and read-only
     // again when it is posted (before the record is written) or cancelled.
@@ -121,6 +132,8 @@ public:
                      const TDocumentPrompts& prompts = {});
     // False when no file name was given.
     bool Save(const TDocumentPrompts& prompts);
+    // The bytes Save would write, appended to `file`; nothing else changes.
+    void SaveToStream(container::TMemoryStream& file);
     bool SaveAs(const std::optional<std::string>& chosen, const TDocumentPrompts& prompts);
     // Empties the document, asking to save first when it is modified; false
     // when the question was cancelled or the save did not happen, and
@@ -145,6 +158,8 @@ private:
     void DeleteArticlesOf(const std::string& topic);
     void EmptyTables();
     void LoadTables(TDocumentImages& images);
+    // Both tables' images, as saving writes them.
+    TDocumentImages WriteImages();
     TOpenResult Refuse(const std::string& reason);
     void RunFileWork(TFileWork kind, const std::string& path, const std::function<void()>& work);
     void EnableTableControls();

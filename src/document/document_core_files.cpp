@@ -7,6 +7,18 @@
 #include "document/memory_stream_adapter.h"
 
 namespace qm::document {
+namespace {
+
+// An empty collection that reads files as `settings` does.
+container::TStreamCollection WithSettingsOf(const container::TStreamCollection& settings) {
+    container::TStreamCollection collection;
+    collection.Key = settings.Key;
+    collection.OnAskForKey = settings.OnAskForKey;
+    collection.OnCorrupt = settings.OnCorrupt;
+    return collection;
+}
+
+}  // namespace
 
 void TDocumentCore::RunFileWork(TFileWork kind, const std::string& path,
                                 const std::function<void()>& work) {
@@ -49,12 +61,18 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen,
     std::error_code ignored;
     if (!std::filesystem::exists(path, ignored)) {
         CurrentFileName = path;
+        DiskState = filesafety::StatFile(path);
         return TOpenResult::NoSuchFile;
     }
-    TDocumentImages images;
+    // The file is read into a collection and tables of its own and checked
+    // completely first, so that a refused one leaves the open document as it
+    // was, down to how it is saved: a load takes the file's compression,
+    // cipher and key.
+    container::TStreamCollection loaded = WithSettingsOf(StreamCollection1);
+    TReadDocument read;
     try {
         RunFileWork(TFileWork::Reading, path,
-                    [&] { images = ReadDocumentImages(StreamCollection1, path); });
+                    [&] { read = ReadDocumentImages(loaded, path); });
     } catch (const container::EFOpenError&) {
         throw;
     } catch (const container::ECorruptFile& error) {
@@ -67,8 +85,12 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen,
     if (!SaveIfWanted(prompts))
         return TOpenResult::Cancelled;
     EndTableEdits();
-    RunFileWork(TFileWork::Reading, path, [&] { LoadTables(images); });
+    RunFileWork(TFileWork::Reading, path, [&] { LoadTables(read.Images); });
+    StreamCollection1.Compressed = loaded.Compressed;
+    StreamCollection1.Encrypted = loaded.Encrypted;
+    StreamCollection1.Key = loaded.Key;
     CurrentFileName = path;
+    DiskState = read.Fingerprint;
     HistoryList.Remember(path);
     SubMenuPopulate();
     ContentsChanged();
@@ -88,6 +110,16 @@ void TDocumentCore::LoadTables(TDocumentImages& images) {
     TableMain.ReadImage(articlesImage);
 }
 
+// Writing an image ends an edit in progress on that table.
+TDocumentImages TDocumentCore::WriteImages() {
+    TDocumentImages images;
+    TMemoryStreamAdapter articlesImage(images.Articles);
+    TMemoryStreamAdapter topicsImage(images.Topics);
+    TableMain.WriteImage(articlesImage);
+    TableIndex.WriteImage(topicsImage);
+    return images;
+}
+
 bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
     EndTableEdits();
     if (CurrentFileName.empty() && prompts.ChooseFileToSave) {
@@ -97,16 +129,27 @@ bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
     if (CurrentFileName.empty())
         return false;
     const std::string path = CurrentFileName;
+    filesafety::TFileFingerprint written;
     RunFileWork(TFileWork::Writing, path, [&] {
-        TDocumentImages images;
-        TMemoryStreamAdapter articlesImage(images.Articles);
-        TMemoryStreamAdapter topicsImage(images.Topics);
-        TableMain.WriteImage(articlesImage);
-        TableIndex.WriteImage(topicsImage);
-        WriteDocumentImages(StreamCollection1, path, images);
+        TDocumentImages images = WriteImages();
+        written = WriteDocumentImages(StreamCollection1, path, images,
+                                      {KeepPreviousVersion, LockingProgram});
     });
+    DiskState = written;
     DocumentModified = false;
     return true;
+}
+
+void TDocumentCore::SaveToStream(container::TMemoryStream& file) {
+    TDocumentImages images = WriteImages();
+    PutDocumentImages(StreamCollection1, images);
+    try {
+        StreamCollection1.WriteCollection(file);
+    } catch (...) {
+        StreamCollection1.DropAllStreams();
+        throw;
+    }
+    StreamCollection1.DropAllStreams();
 }
 
 bool TDocumentCore::SaveAs(const std::optional<std::string>& chosen,
@@ -151,6 +194,7 @@ bool TDocumentCore::Close(const TDocumentPrompts& prompts) {
         return false;
     EmptyTables();
     CurrentFileName.clear();
+    DiskState = {};
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "document/document_file.h"
 
+#include <algorithm>
+
 #include "container/corrupt_file.h"
+#include "container/file_io.h"
 #include "container/stream_collection.h"
 #include "container/stream_error.h"
 #include "document/contents_transfer.h"
@@ -8,6 +11,7 @@
 #include "document/document_tables.h"
 #include "document/standalone_document.h"
 #include "engine/engine_error.h"
+#include "engine/file_list.h"
 
 namespace qm::document {
 namespace {
@@ -21,19 +25,18 @@ container::TStreamCollection LoadCollection(const std::filesystem::path& path,
     return collection;
 }
 
-container::TMemoryStream StreamOf(const container::TStreamCollection& collection,
-                                  const TableSchema& schema) {
+// The stream holding a table's image; a document without it is damaged.
+container::TMemoryStream ImageStream(const container::TStreamCollection& collection,
+                                     const TableSchema& schema) {
+    const std::vector<std::string> names = collection.StreamNames();
+    const bool present = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return engine::SameFileName(name, schema.StreamName);
+    });
+    if (!present)
+        throw EDocumentDamaged("the stream \"" + std::string(schema.StreamName) + "\" is missing");
     container::TMemoryStream stream;
     collection.FetchStream(schema.StreamName, stream);
     return stream;
-}
-
-bool HasStream(const container::TStreamCollection& collection, const TableSchema& schema) {
-    for (const std::string& name : collection.StreamNames()) {
-        if (engine::SameFileName(name, schema.StreamName))
-            return true;
-    }
-    return false;
 }
 
 TableInfo InfoOf(TDocumentTables& tables, const TableSchema& schema) {
@@ -55,12 +58,10 @@ std::vector<std::string> LoadAndCheck(const container::TStreamCollection& collec
                                       TDocumentTables& tables) {
     std::vector<std::string> problems;
     for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
-        if (!HasStream(collection, *schema)) {
-            problems.push_back("the stream \"" + std::string(schema->StreamName) + "\" is missing");
-            continue;
-        }
         try {
-            tables.LoadImage(*schema, StreamOf(collection, *schema));
+            tables.LoadImage(*schema, ImageStream(collection, *schema));
+        } catch (const EDocumentDamaged& error) {
+            problems.push_back(error.Problem());
         } catch (const engine::EEngineError& error) {
             problems.push_back(std::string(schema->TableName) + ": image refused: " + error.what());
         }
@@ -84,8 +85,8 @@ DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
         info.Streams.push_back({name, static_cast<std::int64_t>(stream.Size())});
     }
     TDocumentTables tables;
-    tables.LoadImage(TopicsSchema(), StreamOf(collection, TopicsSchema()));
-    tables.LoadImage(ArticlesSchema(), StreamOf(collection, ArticlesSchema()));
+    tables.LoadImage(TopicsSchema(), ImageStream(collection, TopicsSchema()));
+    tables.LoadImage(ArticlesSchema(), ImageStream(collection, ArticlesSchema()));
     info.Topics = InfoOf(tables, TopicsSchema());
     info.Articles = InfoOf(tables, ArticlesSchema());
     return info;
@@ -93,15 +94,8 @@ DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
 
 std::vector<std::string> CheckDocumentFile(const std::filesystem::path& path,
                                            const std::optional<std::string>& key) {
-    container::TStreamCollection collection;
-    try {
-        collection = LoadCollection(path, key);
-    } catch (const container::ECorruptFile& error) {
-        return {std::string("container: ") + error.what()};
-    } catch (const container::EReadError& error) {
-        return {std::string("container: ") + error.what()};
-    }
-    return CheckDocumentCollection(collection);
+    container::TMemoryStream file = container::ReadWholeFile(path);
+    return CheckDocumentBytes(file, key);
 }
 
 std::vector<std::string> CheckDocumentCollection(const container::TStreamCollection& collection) {
@@ -109,17 +103,30 @@ std::vector<std::string> CheckDocumentCollection(const container::TStreamCollect
     return LoadAndCheck(collection, tables);
 }
 
-DocumentContents ReadDocumentContents(const std::filesystem::path& path,
-                                      const std::optional<std::string>& key) {
-    TStandaloneDocument document;
-    TDocumentCore& core = document.Core();
+std::vector<std::string> CheckDocumentBytes(container::TMemoryStream& file,
+                                            const std::optional<std::string>& key) {
+    container::TStreamCollection collection;
+    if (key)
+        collection.Key = *key;
+    try {
+        collection.ReadCollection(file);
+    } catch (const container::ECorruptFile& error) {
+        return {std::string(kContainerProblem) + error.what()};
+    } catch (const container::EReadError& error) {
+        return {std::string(kContainerProblem) + error.what()};
+    }
+    return CheckDocumentCollection(collection);
+}
+
+void OpenDocument(TDocumentCore& core, const std::filesystem::path& path,
+                  const std::optional<std::string>& key) {
     if (key)
         core.StreamCollection1.Key = *key;
     std::string problem;
     core.OnCorrupt = [&](const std::string& reason) { problem = reason; };
     switch (core.Open(path.string())) {
         case TOpenResult::Opened:
-            return ReadContents(core);
+            return;
         case TOpenResult::Refused:
             throw EDocumentDamaged(problem);
         case TOpenResult::Cancelled:
@@ -129,18 +136,36 @@ DocumentContents ReadDocumentContents(const std::filesystem::path& path,
     throw container::EFOpenError("Cannot open file \"" + path.string() + "\"");
 }
 
+DocumentContents ReadDocumentContents(const std::filesystem::path& path,
+                                      const std::optional<std::string>& key) {
+    TStandaloneDocument document;
+    OpenDocument(document.Core(), path, key);
+    return ReadContents(document.Core());
+}
+
 void LoadDocumentTables(const container::TStreamCollection& collection, TDocumentTables& tables) {
     const std::vector<std::string> problems = LoadAndCheck(collection, tables);
     if (!problems.empty())
         throw EDocumentDamaged(problems.front());
 }
 
-void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path) {
+container::TMemoryStream DocumentFileBytes(const DocumentContents& contents,
+                                           const std::optional<std::string>& key) {
     TStandaloneDocument document;
     TDocumentCore& core = document.Core();
     WriteContents(contents, core);
-    core.CurrentFileName = path.string();
-    core.Save({});
+    if (key) {
+        core.StreamCollection1.Encrypted = true;
+        core.StreamCollection1.Key = *key;
+    }
+    container::TMemoryStream file;
+    core.SaveToStream(file);
+    return file;
+}
+
+void WriteDocumentContents(const DocumentContents& contents, const std::filesystem::path& path,
+                           const std::optional<std::string>& key) {
+    container::ReplaceFileContents(path, DocumentFileBytes(contents, key).Bytes());
 }
 
 }  // namespace qm::document

@@ -19,35 +19,36 @@ private:
     container::TStreamCollection& collection_;
 };
 
-void Fetch(const container::TStreamCollection& collection, const TableSchema& schema,
-           container::TMemoryStream& stream) {
-    collection.FetchStream(schema.StreamName, stream);
-}
-
 }  // namespace
 
-TDocumentImages ReadDocumentImages(container::TStreamCollection& collection,
-                                   const std::string& path) {
+TReadDocument ReadDocumentImages(container::TStreamCollection& collection,
+                                 const std::string& path) {
     const TCollectionUse use(collection);
-    collection.LoadCollectionFile(path);
+    TReadDocument read;
+    read.Fingerprint = filesafety::LoadCollectionFile(collection, path);
     {
         // Checked in tables of its own, so that a damaged file is refused
         // before anything of the open document changes.
         TDocumentTables scratch;
         LoadDocumentTables(collection, scratch);
     }
-    TDocumentImages images;
-    Fetch(collection, TopicsSchema(), images.Topics);
-    Fetch(collection, ArticlesSchema(), images.Articles);
-    return images;
+    collection.FetchStream(TopicsSchema().StreamName, read.Images.Topics);
+    collection.FetchStream(ArticlesSchema().StreamName, read.Images.Articles);
+    return read;
 }
 
-void WriteDocumentImages(container::TStreamCollection& collection, const std::string& path,
-                         TDocumentImages& images) {
-    const TCollectionUse use(collection);
+void PutDocumentImages(container::TStreamCollection& collection, TDocumentImages& images) {
     collection.PutStream(TopicsSchema().StreamName, images.Topics);
     collection.PutStream(ArticlesSchema().StreamName, images.Articles);
-    collection.StoreCollectionFile(path);
+}
+
+filesafety::TFileFingerprint WriteDocumentImages(container::TStreamCollection& collection,
+                                                 const std::string& path,
+                                                 TDocumentImages& images,
+                                                 const filesafety::TStoreOptions& options) {
+    const TCollectionUse use(collection);
+    PutDocumentImages(collection, images);
+    return filesafety::StoreCollectionFile(collection, path, options);
 }
 
 }  // namespace qm::document

@@ -1,7 +1,10 @@
 #include "document/document_tables.h"
 
 #include "document/document_checker.h"
+#include "document/stored_image.h"
 #include "engine/data_directory.h"
+#include "engine/engine_error.h"
+#include "engine/engine_error_codes.h"
 
 namespace qm::document {
 
@@ -33,36 +36,22 @@ engine::TDataCursor& TDocumentTables::CursorOf(const TableSchema& schema) {
 }
 
 container::TMemoryStream TDocumentTables::SaveImage(const TableSchema& schema) {
-    engine::TDataTable& table = CursorOf(schema).Table();
-    // The image is built from the files, so the caches go into them first.
-    table.FlushTableFiles(false, true, true);
-    table.BeginImageRead();
-    container::TMemoryStream image;
-    try {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(table.ImageSize()));
-        const std::int64_t read =
-            table.ReadImageBytes(bytes.data(), 0, static_cast<std::int64_t>(bytes.size()));
-        image.Write(std::span<const std::uint8_t>(bytes).first(static_cast<std::size_t>(read)));
-    } catch (...) {
-        table.EndImageRead();
-        throw;
-    }
-    table.EndImageRead();
-    image.SetPosition(0);
-    return image;
+    return StoredImage(CursorOf(schema).Table());
 }
 
 void TDocumentTables::LoadImage(const TableSchema& schema, const container::TMemoryStream& image) {
     engine::TDataCursor& cursor = CursorOf(schema);
     engine::TDataTable& table = cursor.Table();
-    table.BeginImageWrite();
     const std::span<const std::uint8_t> bytes = image.Bytes();
+    // An image has its length prefixes even for an empty table, so no bytes
+    // at all is a damaged stream, not an order to empty the table.
+    if (bytes.empty())
+        engine::RaiseRecorded(engine::kInvalidMemoryLength, table.TableName(), "", "", "");
+    table.BeginImageWrite();
     try {
-        if (!bytes.empty())
-            table.WriteImageBytes(bytes.data(), 0, static_cast<std::int64_t>(bytes.size()));
+        table.WriteImageBytes(bytes.data(), 0, static_cast<std::int64_t>(bytes.size()));
     } catch (...) {
-        table.WriteImageBytes(nullptr, 0, 0);
-        table.EndImageWrite();
+        table.AbandonImageWrite();
         throw;
     }
     table.EndImageWrite();

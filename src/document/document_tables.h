@@ -29,8 +29,9 @@ public:
 
     // The table's image as saving writes it.
     container::TMemoryStream SaveImage(const TableSchema& schema);
-    // Replaces the table by `image`; an image the engine refuses raises its
-    // error and leaves the table as it was. An empty image empties it.
+    // Replaces the table by `image`; an image the engine refuses, an empty
+    // one among them (11017), raises its error and leaves the table as it
+    // was.
     void LoadImage(const TableSchema& schema, const container::TMemoryStream& image);
     // Both tables walked by the structural checker, topics first.
     std::vector<std::string> Check();

@@ -17,16 +17,6 @@ bool SameField(const engine::FieldDescriptor& stored, const engine::FieldDescrip
            stored.Required == expected.Required && stored.NoStorage == expected.NoStorage;
 }
 
-// Root and free-page links are the file's own; the rest is the definition.
-bool SameIndex(const engine::TIndexDescriptor& stored, const engine::TIndexDescriptor& expected) {
-    return engine::SameIndexName(stored.Name, expected.Name) &&
-           stored.KeyLength == expected.KeyLength && stored.Descending == expected.Descending &&
-           stored.CaseInsensitive == expected.CaseInsensitive && stored.Unique == expected.Unique &&
-           stored.Compression == expected.Compression && stored.FieldCount == expected.FieldCount &&
-           stored.FieldDescending == expected.FieldDescending &&
-           stored.FieldNumbers == expected.FieldNumbers;
-}
-
 bool CheckFields(const engine::TDataFile& data, const engine::TCheckedDefinition& expected,
                  TProblemList& problems) {
     const std::vector<engine::FieldDescriptor>& stored = data.Descriptors();
@@ -64,19 +54,22 @@ bool CheckIndexes(const engine::TIndexFile& index, const engine::TCheckedDefinit
         return false;
     }
     if (index.NoPrimaryIndex() ||
-        !SameIndex(index.Descriptor(engine::kPrimaryIndex), expected.Primary)) {
+        !engine::SameIndexDefinition(index.Descriptor(engine::kPrimaryIndex), expected.Primary)) {
         problems.Add("primary index differs from the document's");
         fits = false;
     }
     for (std::size_t i = 0; i < expected.Secondary.size(); ++i) {
-        if (!SameIndex(index.Descriptor(static_cast<int>(i + 1)), expected.Secondary[i])) {
+        if (!engine::SameIndexDefinition(index.Descriptor(static_cast<int>(i + 1)),
+                                         expected.Secondary[i])) {
             problems.Add("index \"" + expected.Secondary[i].Name +
                          "\" differs from the document's");
             fits = false;
         }
     }
-    if (index.Descriptor(engine::kRecordStateIndex).KeyLength != engine::kRecordStateKeyLength) {
-        problems.Add("record-state index has the wrong key length");
+    if (!engine::SameIndexDefinition(
+            index.Descriptor(engine::kRecordStateIndex),
+            engine::TIndexHeader::Fresh().Descriptors[engine::kRecordStateIndex])) {
+        problems.Add("record-state index differs from the document's");
         fits = false;
     }
     return fits;

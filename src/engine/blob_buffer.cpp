@@ -41,6 +41,13 @@ void TBlobBuffer::SetLength(std::int64_t length) {
     length_ = length;
 }
 
+void TBlobBuffer::ReturnTo(const TPlace& place) {
+    firstBlock_ = place.FirstBlock;
+    stamp_ = place.Stamp;
+    recordNumber_ = place.RecordNumber;
+    dirty_ = place.Dirty;
+}
+
 void TBlobBuffer::ReadBlob() {
     if (firstBlock_ == 0)
         return;

@@ -51,6 +51,18 @@ public:
     // Changed since it was read or stored.
     bool IsDirty() const { return dirty_; }
 
+    // Where the value is stored and whether it changed since: all that
+    // storing it changes in the buffer, kept to be put back when a post
+    // fails.
+    struct TPlace {
+        std::int32_t FirstBlock = 0;
+        std::int32_t Stamp = 0;
+        std::int32_t RecordNumber = 0;
+        bool Dirty = false;
+    };
+    TPlace Place() const { return {firstBlock_, stamp_, recordNumber_, dirty_}; }
+    void ReturnTo(const TPlace& place);
+
 private:
     // False when the cursor saw changes by others and the read must start
     // over.

@@ -79,6 +79,18 @@ void TBlock::Store(std::span<std::uint8_t> image) const {
     EncodeBlockImage(header_, data_, image);
 }
 
+void TBlock::SaveContents(TContents& into) const {
+    into.Header = header_;
+    into.Data = data_;
+    into.Dirty = dirty_;
+}
+
+void TBlock::RestoreContents(const TContents& from) {
+    header_ = from.Header;
+    std::copy(from.Data.begin(), from.Data.end(), data_.begin());
+    dirty_ = from.Dirty;
+}
+
 void TBlock::Reset() {
     header_ = BlockHeader{};
     std::fill(data_.begin(), data_.end(), std::uint8_t{0});
@@ -178,6 +190,11 @@ TBlock& TBlockCache::Reuse(TBlock& block, std::int32_t offset) {
     Unlink(block);
     spares_.Push(std::move(owned));
     return Add(offset);
+}
+
+void TBlockCache::Discard(TBlock& block) {
+    Unlink(block);
+    sorted_.erase(sorted_.begin() + (LowerBound(block.offset_) - sorted_.begin()));
 }
 
 std::vector<TBlock*> TBlockCache::InOffsetOrder() const {

@@ -43,6 +43,15 @@ public:
 
     bool IsDirty() const { return dirty_; }
     int PinCount() const { return pins_; }
+
+    // What a block holds, kept aside while a change may still be undone.
+    struct TContents {
+        BlockHeader Header;
+        std::vector<std::uint8_t> Data;
+        bool Dirty = false;
+    };
+    void SaveContents(TContents& into) const;
+    void RestoreContents(const TContents& from);
     void Pin() { ++pins_; }
     void Unpin() {
         if (pins_ > 0)
@@ -140,6 +149,8 @@ public:
     TBlock* LeastRecentIdle() const;
     // Gives an idle entry to `offset`: zeroed, re-sorted, most recent.
     TBlock& Reuse(TBlock& block, std::int32_t offset);
+    // Takes an entry out of the cache and frees it; allocates nothing.
+    void Discard(TBlock& block);
 
     // Every entry in offset order.
     std::vector<TBlock*> InOffsetOrder() const;

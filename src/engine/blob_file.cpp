@@ -111,21 +111,27 @@ bool TBlobFile::BlobHeaderChanged() {
     return true;
 }
 
-void TBlobFile::VerifyBlobFile() const {
+void TBlobFile::VerifyBlobFile() {
     if (const std::uint16_t problem = header_.Problem(geometry_))
         Raise(problem);
+    // New blocks go to the end offset, so one beyond the file would grow it
+    // to any size the header names at the next new block.
+    if (header_.EndOffset != FileLength())
+        Raise(kHeaderCorrupt);
 }
 
 TBlockPin TBlobFile::FetchBlock(TChangeCheck* check, std::int32_t offset, std::int64_t readAhead,
                                 bool readAheadAllowed) {
     if (offset == 0)
         Raise(kBlobCorrupt);
+    journal_.Step();
     if (offset == header_.EndOffset)
         return AppendBlock();
     if (!geometry_.IsBlockOffset(offset, header_.EndOffset))
         Raise(kBlobCorrupt);
     if (TBlock* cached = cache_.Find(offset)) {
         ++stats_.Hits;
+        Keep(offset, cached);
         cached->Pin();
         return TBlockPin(*cached);
     }
@@ -140,6 +146,7 @@ TBlockPin TBlobFile::FetchBlock(TChangeCheck* check, std::int32_t offset, std::i
     TBlock* block = cache_.Find(offset);
     if (block == nullptr)
         Raise(kBlobCorrupt);
+    Keep(offset, nullptr);
     block->Pin();
     return TBlockPin(*block);
 }
@@ -149,6 +156,7 @@ TBlockPin TBlobFile::AppendBlock() {
         Raise(kTableFull);
     if (!geometry_.IsEndOffset(header_.EndOffset))
         Raise(kBlobCorrupt);
+    Keep(header_.EndOffset, nullptr);
     TBlock& block = TakeBuffer(header_.EndOffset);
     block.Pin();
     header_.EndOffset += geometry_.BlockSize();
@@ -219,6 +227,7 @@ bool TBlobFile::InRunBeingRead(std::int32_t offset) const {
 }
 
 TBlockPin TBlobFile::AllocateBlock() {
+    journal_.Step();
     const std::int32_t freeHead = header_.FreeHead;
     if (freeHead == 0)
         return AppendBlock();
@@ -236,6 +245,31 @@ TBlockPin TBlobFile::AllocateBlock() {
     header_.Modified = true;
     block->Reset();
     return block;
+}
+
+void TBlobFile::BeginChange(const TChangeStep* step) {
+    headerBefore_ = header_;
+    journal_.Open(step);
+}
+
+void TBlobFile::Keep(std::int32_t offset, const TBlock* cached) {
+    auto* entry = journal_.Enter(offset, cached != nullptr);
+    if (entry != nullptr && cached != nullptr)
+        cached->SaveContents(entry->Before);
+}
+
+void TBlobFile::UndoChange() {
+    journal_.UndoEach([this](const auto& entry) {
+        TBlock* block = cache_.Peek(static_cast<std::int32_t>(entry.Key));
+        if (block == nullptr)
+            return;
+        if (entry.WasCached)
+            block->RestoreContents(entry.Before);
+        else
+            cache_.Discard(*block);
+    });
+    header_ = headerBefore_;
+    journal_.Close();
 }
 
 void TBlobFile::FreeBlock(TBlock& block) {

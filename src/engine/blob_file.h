@@ -5,6 +5,7 @@
 #include "engine/blob_block.h"
 #include "engine/blob_cache.h"
 #include "engine/blob_header.h"
+#include "engine/change_journal.h"
 #include "engine/file_handler.h"
 #include "engine/grow_buffer.h"
 
@@ -69,8 +70,9 @@ public:
     // Re-reads the header; true (and the new header taken) when another
     // writer has changed it.
     bool BlobHeaderChanged();
-    // Raises 12035 or 8961 when the header cannot be trusted.
-    void VerifyBlobFile() const;
+    // Raises 12035 or 8961 when the header cannot be trusted, an end offset
+    // other than the file's length among them.
+    void VerifyBlobFile();
     const BlobFileHeader& Header() const { return header_; }
 
     // The block at `offset`, pinned. At the end offset a new block is
@@ -84,6 +86,15 @@ public:
     TBlockPin AllocateBlock();
     // Pushes the block on the free chain; only its next link changes.
     void FreeBlock(TBlock& block);
+
+    // A change to the table's records: from BeginChange on, the header and
+    // every block handed out are kept as they were, and nothing is written
+    // (the cache grows instead), until EndChange lets them go or UndoChange
+    // puts them back. `step` (may be empty) is called before each block is
+    // handed out.
+    void BeginChange(const TChangeStep* step);
+    void EndChange() { journal_.Close(); }
+    void UndoChange();
 
     // Writes back the dirty blocks that no one uses, one write per run of
     // neighbouring blocks; false when there were none.
@@ -110,7 +121,11 @@ public:
     [[noreturn]] void Fail(std::uint16_t code) const { Raise(code); }
 
 private:
-    bool HoldsChanges() const { return owner_ != nullptr && owner_->HoldsChanges(); }
+    // Changes stay in the cache while the table holds them or a change is
+    // open.
+    bool HoldsChanges() const {
+        return (owner_ != nullptr && owner_->HoldsChanges()) || journal_.IsOpen();
+    }
     bool AcceptsShortReads() const { return owner_ != nullptr && owner_->AcceptsShortReads(); }
     void ResetCache();
     TBlockPin AppendBlock();
@@ -120,6 +135,9 @@ private:
     bool InRunBeingRead(std::int32_t offset) const;
     void ReadHeaderImage(std::span<std::uint8_t, BlobFileHeader::kSize> image);
     void WriteGroup(TBlock* const* blocks, std::size_t count);
+    // Notes a block about to be handed out during a change, with its state
+    // when `cached` (nullptr: the block is new to the cache).
+    void Keep(std::int32_t offset, const TBlock* cached);
 
     const TBlobFileOwner* owner_ = nullptr;
     BlobGeometry geometry_;
@@ -132,6 +150,8 @@ private:
     std::int64_t runLength_ = 0;
     std::int64_t headerReadLockAt_ = 0;
     TBlobFileStats stats_;
+    TChangeJournal<TBlock::TContents> journal_;
+    BlobFileHeader headerBefore_;
 };
 
 }  // namespace qm::engine

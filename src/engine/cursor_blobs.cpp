@@ -1,6 +1,7 @@
 #include "engine/cursor_blobs.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/engine_error_codes.h"
@@ -132,20 +133,10 @@ void TCursorBlobs::CheckHandles(std::span<const FieldDescriptor> fields,
     }
 }
 
-std::unique_ptr<TBlobBuffer> TCursorBlobs::BindToRecord(std::unique_ptr<TBlobBuffer> buffer,
-                                                        std::int32_t recordNumber,
-                                                        const BlobSlot& slot) {
-    const bool ownChain = buffer->FirstBlock() == slot.FirstBlock &&
-                          (slot.FirstBlock == 0 || buffer->RecordNumber() == recordNumber);
-    if (ownChain) {
-        buffer->SetRecordNumber(recordNumber);
-        return buffer;
-    }
-    // Rewriting another record's chain would destroy that record's value.
-    auto copy = std::make_unique<TBlobBuffer>(file_, check_, buffer->FieldNumber(), recordNumber,
-                                              slot.FirstBlock, slot.Stamp);
-    copy->CopyIn(0, buffer->Bytes());
-    return copy;
+bool TCursorBlobs::OwnsChain(const TBlobBuffer& buffer, std::int32_t recordNumber,
+                             const BlobSlot& slot) {
+    return buffer.FirstBlock() == slot.FirstBlock &&
+           (slot.FirstBlock == 0 || buffer.RecordNumber() == recordNumber);
 }
 
 void TCursorBlobs::Post(std::span<const FieldDescriptor> fields, std::span<std::uint8_t> image,
@@ -153,7 +144,13 @@ void TCursorBlobs::Post(std::span<const FieldDescriptor> fields, std::span<std::
                         const std::function<std::int32_t()>& nextStamp) {
     struct TPosting {
         const FieldDescriptor* Field = nullptr;
-        std::unique_ptr<TBlobBuffer> Buffer;
+        std::int32_t Handle = 0;
+        TBlobBuffer* Buffer = nullptr;
+        // The open buffer's place before the post, when it is stored itself.
+        std::optional<TBlobBuffer::TPlace> Before;
+        // Rewriting another record's chain would destroy that record's
+        // value, so a value opened elsewhere is stored from a copy.
+        std::unique_ptr<TBlobBuffer> Copy;
     };
     const std::int32_t number = stored.RecordNumber();
     const std::span<std::uint8_t> record = stored.Image();
@@ -169,9 +166,18 @@ void TCursorBlobs::Post(std::span<const FieldDescriptor> fields, std::span<std::
             TOpenBlob* blob = Find(field, image);
             if (blob == nullptr)
                 file_.Fail(kInvalidBlobHandle);
-            const std::int32_t handle = blob->Handle;
-            postings.push_back({&field, BindToRecord(std::move(blob->Buffer), number, before)});
-            Remove(handle);
+            TPosting& posting = postings.emplace_back();
+            posting.Field = &field;
+            posting.Handle = blob->Handle;
+            if (OwnsChain(*blob->Buffer, number, before)) {
+                posting.Before = blob->Buffer->Place();
+                posting.Buffer = blob->Buffer.get();
+            } else {
+                posting.Copy = std::make_unique<TBlobBuffer>(
+                    file_, check_, field.FieldNumber, number, before.FirstBlock, before.Stamp);
+                posting.Copy->CopyIn(0, blob->Buffer->Bytes());
+                posting.Buffer = posting.Copy.get();
+            }
         } else if (slot.FirstBlock == 0 && before.FirstBlock > 0) {
             TBlobBuffer emptied(file_, check_, field.FieldNumber, number, before.FirstBlock,
                                 before.Stamp);
@@ -182,13 +188,24 @@ void TCursorBlobs::Post(std::span<const FieldDescriptor> fields, std::span<std::
         }
     }
     std::vector<TBlobBuffer*> buffers;
-    for (const TPosting& posting : postings)
-        buffers.push_back(posting.Buffer.get());
-    if (!buffers.empty())
-        PostBlobBuffers(file_, buffers, nextStamp);
+    for (TPosting& posting : postings) {
+        buffers.push_back(posting.Buffer);
+        posting.Buffer->SetRecordNumber(number);
+    }
+    try {
+        if (!buffers.empty())
+            PostBlobBuffers(file_, buffers, nextStamp);
+    } catch (...) {
+        for (const TPosting& posting : postings) {
+            if (posting.Before)
+                posting.Buffer->ReturnTo(*posting.Before);
+        }
+        throw;
+    }
     for (const TPosting& posting : postings) {
         WriteBlobSlot(*posting.Field, record,
                       BlobSlot{posting.Buffer->FirstBlock(), posting.Buffer->Stamp()}, 0);
+        Remove(posting.Handle);
     }
     for (const FieldDescriptor& field : fields) {
         if (field.Type == kFieldBlob) {

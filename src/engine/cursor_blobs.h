@@ -54,7 +54,8 @@ public:
     // freed and keeps its stamp) and closed; a slot the image emptied
     // frees the stored chain; any other slot keeps the stored reference,
     // since a reference copied from elsewhere is not this record's. The
-    // image gets the stored slots back.
+    // image gets the stored slots back. A post that fails leaves the open
+    // values open and as they were.
     void Post(std::span<const FieldDescriptor> fields, std::span<std::uint8_t> image,
               TRecord& stored, std::span<const BlobSlot> previous,
               const std::function<std::int32_t()>& nextStamp);
@@ -77,10 +78,10 @@ private:
     std::int32_t NewHandle() const;
     void ShowPending(const FieldDescriptor& field, std::span<std::uint8_t> image,
                      const TOpenBlob& blob) const;
-    // The buffer to store for the record: the open one when it belongs to
-    // the stored chain, else a copy of its bytes bound to the stored chain.
-    std::unique_ptr<TBlobBuffer> BindToRecord(std::unique_ptr<TBlobBuffer> buffer,
-                                              std::int32_t recordNumber, const BlobSlot& slot);
+    // Whether an open value belongs to the stored chain of the record, so
+    // that storing it may rewrite that chain.
+    static bool OwnsChain(const TBlobBuffer& buffer, std::int32_t recordNumber,
+                          const BlobSlot& slot);
     void Remove(std::int32_t handle);
 
     TBlobFile& file_;

@@ -10,10 +10,12 @@
 #include "engine/record_checks.h"
 #include "engine/record_number_order.h"
 #include "engine/scope_exit.h"
+#include "engine/table_change.h"
 
 // Changing the table through the cursor: new records, updates, deletes and
 // emptying, each keeping the data file, every index and the blob file in
-// step.
+// step. An insert, update or delete that fails part-way leaves the table as
+// it found it (TTableChange).
 
 namespace qm::engine {
 namespace {
@@ -159,22 +161,46 @@ std::span<std::uint8_t> TDataCursor::BeginRecordChange(std::span<std::uint8_t> i
     return record;
 }
 
-void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition) {
+std::int32_t TDataCursor::NextFreeAutoIncValue() const {
+    TIndexTree states = TreeOf(kRecordStateIndex);
+    const auto taken = [&states](std::int32_t value) {
+        for (const std::uint8_t status : {kRecordActive, kRecordDeleted}) {
+            if (states.FindKey(RecordStateKey(status, value).data(), TKeySearch::Exact).Matched)
+                return true;
+        }
+        return false;
+    };
+    // Each value passed over is a key of the index, so a free one comes
+    // within this many steps unless the tree lies about its keys.
+    const std::int64_t steps = states.KeyCount() + 1;
+    std::int32_t value = table_->DataFile().Header().LastAutoIncValue;
+    for (std::int64_t step = 0; step < steps; ++step) {
+        value = value == std::numeric_limits<std::int32_t>::max() ? 1 : value + 1;
+        if (!taken(value))
+            return value;
+    }
+    table_->IndexFile().RaiseIndexCorrupt();
+}
+
+void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition,
+                                  bool keepAutoInc) {
     const auto record = BeginRecordChange(image);
     TakeWriteLock();
     const TScopeExit releaseWrite([this] { ReleaseWriteLock(); });
     // Everything that can refuse the record runs before a slot is taken, so
     // a refused record changes nothing.
     CheckRecord(record);
-    TDataFile& data = table_->DataFile();
-    const std::int32_t last = data.Header().LastAutoIncValue;
-    const std::int32_t autoInc = (last == std::numeric_limits<std::int32_t>::max() ? 0 : last) + 1;
+    const std::int32_t kept =
+        GetLittleEndian<std::int32_t>(record.data() + RecordHeader::kAutoIncAt);
+    keepAutoInc = keepAutoInc && kept > 0;
+    const std::int32_t autoInc = keepAutoInc ? kept : NextFreeAutoIncValue();
     PutAutoIncValue(record, autoInc);
     CheckUniqueKeys(record, {});
 
     std::vector<std::uint8_t> stored;
     std::int32_t number = 0;
     {
+        TTableChange change(*table_);
         const TRecordPin slot = AllocatePinned();
         number = slot->RecordNumber();
         table_->LockRecord(number);
@@ -183,9 +209,12 @@ void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition
         const auto oldState = BuildRecordStateKey(slot->Image());
         for (const TTableIndex& index : indexes_)
             TreeOf(index.Number).InsertKey(BuildKey(index.Keys, record).data(), number);
-        slot->InitAsNew(true);
+        slot->InitAsNew(false);
         slot->CopyFieldAreasFrom(record);
         slot->SetAutoIncValue(autoInc);
+        // A record put back under its old value leaves the counter alone.
+        if (!keepAutoInc || autoInc > table_->DataFile().Header().LastAutoIncValue)
+            table_->DataFile().SetLastAutoIncValue(autoInc);
         const auto newState = BuildRecordStateKey(slot->Image());
         if (reused)
             ReplaceRecordStateKey(oldState, newState, number);
@@ -196,6 +225,7 @@ void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition
         slot->MarkDirty();
         const auto saved = slot->Image().first(record.size());
         stored.assign(saved.begin(), saved.end());
+        change.Commit();
     }
     std::copy(stored.begin(), stored.end(), record.begin());
     if (TRecordNumberOrder* order = RecordOrder())
@@ -213,6 +243,7 @@ void TDataCursor::UpdateCurrentRecord(std::span<std::uint8_t> image, bool reposi
     const std::int32_t number = entry_->RecordNumber;
     bool keyChanged = false;
     {
+        TTableChange change(*table_);
         const TRecordPin stored = FetchPinned(number);
         // The stored record must still be the one the cursor read: another
         // cursor on the table may have changed or deleted it since.
@@ -236,6 +267,7 @@ void TDataCursor::UpdateCurrentRecord(std::span<std::uint8_t> image, bool reposi
         stored->MarkDirty();
         const auto updated = stored->Image().first(record.size());
         std::copy(updated.begin(), updated.end(), record_.begin());
+        change.Commit();
     }
     std::copy(record_.begin(), record_.end(), record.begin());
     FlushIfShared(keyChanged);
@@ -254,6 +286,7 @@ void TDataCursor::RemoveCurrentRecord(std::span<const std::uint8_t> image) {
     const std::int32_t number = entry_->RecordNumber;
     std::vector<std::uint8_t> key;
     {
+        TTableChange change(*table_);
         const TRecordPin stored = FetchPinned(number);
         if (stored->IsDeleted() || !stored->SameImage(record_) ||
             (ChecksForChanges() && !stored->SameImage(image.first(record_.size())))) {
@@ -272,6 +305,7 @@ void TDataCursor::RemoveCurrentRecord(std::span<const std::uint8_t> image) {
             blobs_->FreeStored(fields_, *stored);
         table_->DataFile().DeleteRecordSlot(*stored);
         key = order_->KeyOf(record_, number);
+        change.Commit();
     }
     if (TRecordNumberOrder* order = RecordOrder())
         order->RemoveRecord(number);

@@ -233,8 +233,11 @@ std::unique_ptr<TRecord> TDataFile::TakeCacheBuffer(std::int32_t number) {
         record->Reset(number);
         return record;
     }
+    // Nothing may reach the file while a change is open: undoing it relies
+    // on the file holding what the change found.
+    const bool keepChanges = owner_.HoldingChanges() || journal_.IsOpen();
     TRecord* victim = cache_.LeastRecentlyUsedClean();
-    if (victim == nullptr && !owner_.HoldingChanges()) {
+    if (victim == nullptr && !keepChanges) {
         FlushRecords();
         victim = cache_.LeastRecentlyUsedClean();
     }
@@ -243,7 +246,7 @@ std::unique_ptr<TRecord> TDataFile::TakeCacheBuffer(std::int32_t number) {
         record->Reset(number);
         return record;
     }
-    if (!owner_.HoldingChanges())
+    if (!keepChanges)
         Raise(kDataCorrupt);
     cache_.SetCapacity(cache_.Capacity() + kHeldChangesGrowth);
     auto record = spares_.Take();
@@ -256,7 +259,9 @@ TRecord* TDataFile::AppendSlot() {
     if (number + 1 > kRecordNumberLimit || number * header_.RecordSize > kSlotBytesLimit) {
         Raise(kTableFull);
     }
-    TRecord* record = cache_.Insert(TakeCacheBuffer(header_.NextRecordNumber));
+    auto buffer = TakeCacheBuffer(header_.NextRecordNumber);
+    Keep(header_.NextRecordNumber, nullptr);
+    TRecord* record = cache_.Insert(std::move(buffer));
     record->Pin();
     ++statistics_.CacheHits;
     ++header_.NextRecordNumber;
@@ -321,10 +326,12 @@ FetchResult TDataFile::FetchRecord(TDataFileCursor* cursor, std::int32_t number,
                                    bool readAhead) {
     if (number <= 0)
         Raise(kDataCorrupt);
+    journal_.Step();
     if (number == header_.NextRecordNumber)
         return FetchResult{AppendSlot()};
     if (TRecord* cached = cache_.Find(number)) {
         ++statistics_.CacheHits;
+        Keep(number, cached);
         cached->Pin();
         return FetchResult{cached};
     }
@@ -338,6 +345,7 @@ FetchResult TDataFile::FetchRecord(TDataFileCursor* cursor, std::int32_t number,
     TRecord* record = ReadRun(number, first, count);
     if (record == nullptr || record->RecordNumber() != number)
         Raise(kDataCorrupt);
+    Keep(number, nullptr);
     record->Pin();
     return FetchResult{record};
 }
@@ -437,6 +445,39 @@ void TDataFile::EmptyDataFile() {
     header_.NextRecordNumber = 1;
     header_.LastAutoIncValue = 0;
     MarkHeaderModified();
+}
+
+void TDataFile::BeginChange(const TChangeStep* step) {
+    headerBefore_ = header_;
+    journal_.Open(step);
+}
+
+void TDataFile::Keep(std::int32_t number, const TRecord* cached) {
+    auto* entry = journal_.Enter(number, cached != nullptr);
+    if (entry == nullptr || cached == nullptr)
+        return;
+    const auto image = cached->Image();
+    entry->Before.Image.assign(image.begin(), image.end());
+    entry->Before.Dirty = cached->Dirty();
+}
+
+void TDataFile::UndoChange() {
+    journal_.UndoEach([this](const auto& entry) {
+        TRecord* record = cache_.Find(static_cast<std::int32_t>(entry.Key));
+        if (record == nullptr)
+            return;
+        if (!entry.WasCached) {
+            cache_.Remove(record);
+            return;
+        }
+        std::copy(entry.Before.Image.begin(), entry.Before.Image.end(), record->Image().begin());
+        if (entry.Before.Dirty)
+            record->MarkDirty();
+        else
+            record->MarkClean();
+    });
+    header_ = headerBefore_;
+    journal_.Close();
 }
 
 std::int32_t TDataFile::NextAutoIncValue() {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/change_journal.h"
 #include "engine/data_header.h"
 #include "engine/field_descriptor.h"
 #include "engine/file_handler.h"
@@ -117,6 +118,15 @@ public:
     void TrimRecordCache();
     void EmptyDataFile();
 
+    // A change to the records: from BeginChange on, the header and every
+    // record buffer handed out are kept as they were, and nothing is written
+    // (the cache grows instead), until EndChange lets them go or UndoChange
+    // puts them back. `step` (may be empty) is called before each buffer is
+    // handed out.
+    void BeginChange(const TChangeStep* step);
+    void EndChange() { journal_.Close(); }
+    void UndoChange();
+
     std::int32_t NextAutoIncValue();
     void SetLastAutoIncValue(std::int32_t value);
     std::int32_t NextBlobStamp();
@@ -189,6 +199,9 @@ private:
     std::unique_ptr<TRecord> TakeCacheBuffer(std::int32_t number);
     void WriteGroup(const std::vector<TRecord*>& group);
     void ScrambleDescriptorBlock(std::span<std::uint8_t> block) const;
+    // Notes a buffer about to be handed out during a change, with its state
+    // when `cached` (nullptr: the buffer is new to the cache).
+    void Keep(std::int32_t number, const TRecord* cached);
     void VerifyDescriptors() const;
 
     TDataFileOwner& owner_;
@@ -201,6 +214,13 @@ private:
     TGrowBuffer writeStaging_{kStagingStep};
     Run run_;
     DataFileStatistics statistics_;
+
+    struct TKeptRecord {
+        std::vector<std::uint8_t> Image;
+        bool Dirty = false;
+    };
+    TChangeJournal<TKeptRecord> journal_;
+    DataHeader headerBefore_;
 };
 
 }  // namespace qm::engine

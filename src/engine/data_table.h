@@ -131,6 +131,8 @@ public:
     std::int64_t ImageSize() const;
     void EndImageRead();
     void BeginImageWrite();
+    // Makes room for an image of `size` bytes about to be written.
+    void ReserveImage(std::int64_t size);
     std::int64_t WriteImageBytes(const void* buffer, std::int64_t position, std::int64_t count);
     // Replaces the files by the received image, or empties the table when
     // nothing was received. An image that is cut short (11017) or whose
@@ -147,6 +149,11 @@ public:
     // finds its range and position again before trusting them.
     std::uint64_t EditCount() const { return editCount_; }
     void CountEdit() { ++editCount_; }
+
+    // Called before each record, page or block a change (TTableChange)
+    // takes in hand, the points at which it can fail; tests fail it there.
+    void SetChangeStep(TChangeStep step) { changeStep_ = std::move(step); }
+    const TChangeStep& ChangeStep() const { return changeStep_; }
 
     // TDataFileOwner and TBlobFileOwner.
     bool HasPrimaryIndex() const override;
@@ -182,6 +189,7 @@ private:
     bool writtenSinceOpen_ = false;
     bool indexRecreated_ = false;
     std::uint64_t editCount_ = 0;
+    TChangeStep changeStep_;
     TDataFile dataFile_;
     TIndexFile indexFile_;
     TBlobFile blobFile_;

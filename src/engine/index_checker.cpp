@@ -83,20 +83,28 @@ private:
         if (page.Overfull())
             Problem(page.Offset(), "too many entries");
         for (int i = 1; i < page.Count(); ++i) {
-            if (order_(page.Key(i), page.Key(i + 1)) > 0) {
-                Problem(page.Offset(), "keys out of order");
+            if (!RisingOrder(page.Key(i), page.Key(i + 1), page.Offset()))
                 break;
-            }
         }
+    }
+
+    // Every key is distinct: a non-unique index carries the auto-increment
+    // value in its keys, and keys are found and removed by their bytes alone,
+    // so of two equal keys a delete could take the other record's.
+    bool RisingOrder(const std::uint8_t* before, const std::uint8_t* after, std::int32_t offset) {
+        const int order = order_(before, after);
+        if (order < 0)
+            return true;
+        Problem(offset, order > 0 ? "keys out of order" : "a key repeated");
+        return false;
     }
 
     void CheckLeafOrder(const TPage& leaf) {
         if (leaf.Count() == 0)
             return;
         const std::size_t k = leaf.KeyLength();
-        if (!lastLeafKey_.empty() && order_(lastLeafKey_.data(), leaf.Key(1)) > 0) {
-            Problem(leaf.Offset(), "first key below the previous leaf's last key");
-        }
+        if (!lastLeafKey_.empty())
+            RisingOrder(lastLeafKey_.data(), leaf.Key(1), leaf.Offset());
         lastLeafKey_.assign(leaf.Key(leaf.Count()), leaf.Key(leaf.Count()) + k);
     }
 

@@ -64,6 +64,13 @@ TIndexDescriptor TIndexDescriptor::DecodeFrom(
     return d;
 }
 
+bool SameIndexDefinition(const TIndexDescriptor& a, const TIndexDescriptor& b) {
+    return SameIndexName(a.Name, b.Name) && a.KeyLength == b.KeyLength &&
+           a.Descending == b.Descending && a.CaseInsensitive == b.CaseInsensitive &&
+           a.Unique == b.Unique && a.Compression == b.Compression && a.FieldCount == b.FieldCount &&
+           a.FieldDescending == b.FieldDescending && a.FieldNumbers == b.FieldNumbers;
+}
+
 const FieldDescriptor* FieldNumbered(std::span<const FieldDescriptor> fields, std::int16_t number) {
     for (const FieldDescriptor& field : fields) {
         if (field.FieldNumber == number)

@@ -40,6 +40,11 @@ struct TIndexDescriptor {
     friend bool operator==(const TIndexDescriptor&, const TIndexDescriptor&) = default;
 };
 
+// Whether two descriptors define the same index: name (as index names
+// compare), key length, order, fields and flags. Root and free-page links
+// belong to a file and are not compared.
+bool SameIndexDefinition(const TIndexDescriptor& a, const TIndexDescriptor& b);
+
 // An index as a new table's definition names it.
 struct TIndexDefinition {
     std::string Name;

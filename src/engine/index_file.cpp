@@ -94,12 +94,15 @@ void TIndexFile::WriteIndexHeader(bool force) {
     headerChanged_ = false;
 }
 
-void TIndexFile::VerifyIndexHeader(std::span<const FieldDescriptor> fields) const {
+void TIndexFile::VerifyIndexHeader(std::span<const FieldDescriptor> fields) {
     if (header_.Version != kIndexFormatVersion)
         Raise(kWrongVersion);
-    if (!IndexHeaderFits(header_, fields))
+    // Pages are appended at the next page offset, so one beyond the file
+    // would grow it to any size the header names at the next new page.
+    if (!IndexHeaderFits(header_, fields) || header_.NextPageOffset != FileLength())
         Raise(kHeaderCorrupt);
 }
+
 void TIndexFile::DefinePrimaryIndex(const TIndexDescriptor& descriptor) {
     if (header_.Descriptors[kPrimaryIndex].KeyLength != 0)
         Raise(kPrimaryExists);
@@ -192,7 +195,7 @@ void TIndexFile::RequireUsableIndex(int index) const {
 std::unique_ptr<TPage> TIndexFile::ObtainPageObject(int index) {
     if (auto page = cache_.TakeObject(index))
         return page;
-    if (holdingChanges_) {
+    if (holdingChanges_ || journal_.IsOpen()) {
         cache_.GrowCapacity(index);
     } else {
         FlushPages();
@@ -215,10 +218,12 @@ TPageRef TIndexFile::LoadPage(int index, std::int32_t offset) {
 }
 
 TPageRef TIndexFile::LoadStoredPage(int index, std::int32_t offset) {
+    journal_.Step();
     RequireUsableIndex(index);
     if (!IsPageOffset(offset))
         RaiseIndexCorrupt();
     if (TPage* cached = cache_.Find(index, offset)) {
+        Keep(index, offset, cached);
         cached->Pin();
         return TPageRef(cached);
     }
@@ -235,14 +240,17 @@ TPageRef TIndexFile::LoadStoredPage(int index, std::int32_t offset) {
         cache_.Recycle(std::move(page));
         RaiseIndexCorrupt();
     }
+    Keep(index, offset, nullptr);
     return Install(std::move(page));
 }
 
 TPageRef TIndexFile::AppendPage(int index) {
+    journal_.Step();
     RequireUsableIndex(index);
     if (header_.NextPageOffset > kMaxNextPageOffset)
         Raise(kTableFull);
     auto page = ObtainPageObject(index);
+    Keep(index, header_.NextPageOffset, nullptr);
     page->SetUp(index, header_.Descriptors[index], header_.NextPageOffset);
     page->MarkChanged();
     header_.NextPageOffset += kIndexBlockSize;
@@ -277,6 +285,7 @@ std::int32_t TIndexFile::FreePageLink(int index, std::int32_t offset) {
 }
 
 TPageRef TIndexFile::AllocatePage(int index) {
+    journal_.Step();
     RequireUsableIndex(index);
     TIndexDescriptor& descriptor = header_.Descriptors[index];
     const std::int32_t head = descriptor.FreePage;
@@ -289,9 +298,11 @@ TPageRef TIndexFile::AllocatePage(int index) {
     if (page != nullptr) {
         if (page->PinCount() > 0)
             RaiseIndexCorrupt();
+        Keep(index, head, page);
         page->SetUp(index, descriptor, head);
     } else {
         auto fresh = ObtainPageObject(index);
+        Keep(index, head, nullptr);
         fresh->SetUp(index, descriptor, head);
         page = cache_.Insert(std::move(fresh));
     }
@@ -300,6 +311,35 @@ TPageRef TIndexFile::AllocatePage(int index) {
     descriptor.FreePage = next;
     MarkHeaderChanged();
     return TPageRef(page);
+}
+
+void TIndexFile::BeginChange(const TChangeStep* step) {
+    headerBefore_ = header_;
+    headerChangedBefore_ = headerChanged_;
+    journal_.Open(step);
+}
+
+void TIndexFile::Keep(int index, std::int32_t offset, const TPage* cached) {
+    const std::int64_t key = (std::int64_t{index} << 32) | static_cast<std::uint32_t>(offset);
+    if (auto* entry = journal_.Enter(key, cached != nullptr); entry != nullptr && cached != nullptr)
+        entry->Before.TakeContents(*cached);
+}
+
+void TIndexFile::UndoChange() {
+    journal_.UndoEach([this](const auto& entry) {
+        const auto index = static_cast<int>(entry.Key >> 32);
+        const auto offset = static_cast<std::int32_t>(entry.Key & 0xFFFFFFFF);
+        TPage* page = cache_.Find(index, offset);
+        if (page == nullptr)
+            return;
+        if (entry.WasCached)
+            page->TakeContents(entry.Before);
+        else
+            cache_.Discard(page);
+    });
+    header_ = headerBefore_;
+    headerChanged_ = headerChangedBefore_;
+    journal_.Close();
 }
 
 void TIndexFile::FreePage(TPage& page) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/change_journal.h"
 #include "engine/engine_error_codes.h"
 #include "engine/file_handler.h"
 #include "engine/index_header.h"
@@ -35,9 +36,10 @@ public:
     bool HeaderChanged() const { return headerChanged_; }
     const TIndexHeader& Header() const { return header_; }
 
-    // The first open's check of the header against the table's fields:
-    // 12035 for another format version, 8961 for any other fault.
-    void VerifyIndexHeader(std::span<const FieldDescriptor> fields) const;
+    // The first open's check of the header against the table's fields and
+    // the file: 12035 for another format version, 8961 for any other fault,
+    // a next page offset other than the file's length among them.
+    void VerifyIndexHeader(std::span<const FieldDescriptor> fields);
 
     // Stores a completed descriptor: 9993 when a primary index exists, 9487
     // for more than 16 fields. A descriptor without fields marks the table
@@ -97,6 +99,15 @@ public:
     // cache grows instead of flushing.
     void SetHoldingChanges(bool holding) { holdingChanges_ = holding; }
 
+    // A change to the table's records: from BeginChange on, the header and
+    // every page handed out are kept as they were, and nothing is written
+    // (the cache grows instead), until EndChange lets them go or UndoChange
+    // puts them back. `step` (may be empty) is called before each page is
+    // handed out.
+    void BeginChange(const TChangeStep* step);
+    void EndChange() { journal_.Close(); }
+    void UndoChange();
+
     // The header read lock (one byte at a random place near the top of the
     // lock area) and the write lock (the whole area, so a writer waits for
     // every reader). Each is retried for a while; false when not granted.
@@ -120,12 +131,18 @@ private:
     TPageRef AppendPage(int index);
     std::unique_ptr<TPage> ObtainPageObject(int index);
     TPageRef Install(std::unique_ptr<TPage> page);
+    // Notes a page about to be handed out during a change, with its state
+    // when `cached` (nullptr: the page is new to the cache).
+    void Keep(int index, std::int32_t offset, const TPage* cached);
     TIndexHeader header_ = TIndexHeader::Fresh();
     bool headerChanged_ = false;
     bool holdingChanges_ = false;
     bool enciphered_ = false;
     TPageCache cache_;
     std::int64_t headerReadLockAt_ = 0;
+    TChangeJournal<TPage> journal_;
+    TIndexHeader headerBefore_;
+    bool headerChangedBefore_ = false;
 };
 
 }  // namespace qm::engine

@@ -76,10 +76,14 @@ bool NameFits(const TIndexHeader& header, int index) {
     return true;
 }
 
+// The key fields must exist, none a blob, and agree with the descriptor's
+// field count and key length: pages are decoded and keys compared by that
+// length, so a length other than the fields give would read past the keys.
 bool KeyFieldsFit(const TIndexHeader& header, int index, std::span<const FieldDescriptor> fields) {
     const TIndexDescriptor& d = header.Descriptors[index];
     const bool withoutPrimary = index == kPrimaryIndex && header.NoPrimary;
     std::size_t parts = 0;
+    std::size_t count = 0;
     for (const std::int16_t number : d.FieldNumbers) {
         if (number == 0)
             break;
@@ -89,8 +93,20 @@ bool KeyFieldsFit(const TIndexHeader& header, int index, std::span<const FieldDe
         if (field == nullptr || field->Type == kFieldBlob)
             return false;
         parts += KeyPartLength(*field);
+        ++count;
     }
-    return parts <= kMaxKeyPartsLength && (parts != 0 || withoutPrimary);
+    if (withoutPrimary && parts == 0)
+        return true;
+    const std::size_t keyLength = parts + (d.Unique ? 0 : kAutoIncTailLength);
+    return parts != 0 && parts <= kMaxKeyPartsLength && count == d.FieldCount &&
+           d.KeyLength == keyLength;
+}
+
+// The record-state index is the same in every table: its key is the state
+// byte and the auto-increment value, in plain order.
+bool RecordStateFits(const TIndexDescriptor& d) {
+    return d.KeyLength == kRecordStateKeyLength && d.FieldCount == 0 && !d.Unique &&
+           !d.Descending && d.Compression == static_cast<std::uint8_t>(TKeyCompression::None);
 }
 
 bool PageFieldFits(const TIndexHeader& header, std::int32_t offset) {
@@ -98,26 +114,45 @@ bool PageFieldFits(const TIndexHeader& header, std::int32_t offset) {
         return true;
     if (header.NextPageOffset == kIndexBlockSize)
         return false;
-    return offset >= kIndexBlockSize && offset <= header.NextPageOffset - kIndexBlockSize;
+    return offset >= kIndexBlockSize && offset % kIndexBlockSize == 0 &&
+           offset <= header.NextPageOffset - kIndexBlockSize;
+}
+
+bool PagesFit(const TIndexHeader& header, const TIndexDescriptor& d) {
+    return PageFieldFits(header, d.RootPage) && PageFieldFits(header, d.FreePage);
 }
 
 }  // namespace
 
 bool IndexHeaderFits(const TIndexHeader& header, std::span<const FieldDescriptor> fields) {
-    for (int index = 0; index <= header.SecondaryCount && index < kDescriptorSlots; ++index) {
+    if (header.SecondaryCount > kMaxSecondaryIndexes || header.NextPageOffset < kIndexBlockSize ||
+        header.NextPageOffset % kIndexBlockSize != 0) {
+        return false;
+    }
+    for (int index = 0; index <= header.SecondaryCount; ++index) {
         const TIndexDescriptor& d = header.Descriptors[index];
         if (!NameFits(header, index))
             return false;
         if (index == kPrimaryIndex && !header.NoPrimary && !d.Unique)
             return false;
-        if (d.FieldCount > kMaxKeyFields)
+        if (d.FieldCount > kMaxKeyFields ||
+            d.Compression > static_cast<std::uint8_t>(TKeyCompression::Both))
             return false;
-        if (!KeyFieldsFit(header, index, fields))
-            return false;
-        if (!PageFieldFits(header, d.RootPage) || !PageFieldFits(header, d.FreePage))
+        if (!KeyFieldsFit(header, index, fields) || !PagesFit(header, d))
             return false;
     }
-    return true;
+    const TIndexDescriptor& recordState = header.Descriptors[kRecordStateIndex];
+    return RecordStateFits(recordState) && PagesFit(header, recordState);
+}
+
+bool SameIndexDefinitions(const TIndexHeader& a, const TIndexHeader& b) {
+    if (a.SecondaryCount != b.SecondaryCount || a.NoPrimary != b.NoPrimary)
+        return false;
+    for (int index = 0; index <= a.SecondaryCount && index < kDescriptorSlots; ++index) {
+        if (!SameIndexDefinition(a.Descriptors[index], b.Descriptors[index]))
+            return false;
+    }
+    return SameIndexDefinition(a.Descriptors[kRecordStateIndex], b.Descriptors[kRecordStateIndex]);
 }
 
 }  // namespace qm::engine

@@ -39,8 +39,14 @@ struct TIndexHeader {
     friend bool operator==(const TIndexHeader&, const TIndexHeader&) = default;
 };
 
-// Whether the descriptors in use agree with the table's fields and the page
-// fields with the file's extent; the format version is not looked at.
+// Whether the descriptors in use (the record-state index's among them)
+// agree with the table's fields, key lengths included, and the page fields
+// with the next page offset; the format version is not looked at, nor
+// whether the file is as long as the header says.
 bool IndexHeaderFits(const TIndexHeader& header, std::span<const FieldDescriptor> fields);
+
+// Whether two headers define the same indexes: the same secondary count and
+// primary presence, and the same definition in every descriptor in use.
+bool SameIndexDefinitions(const TIndexHeader& a, const TIndexHeader& b);
 
 }  // namespace qm::engine

@@ -167,15 +167,20 @@ std::vector<std::uint8_t> BuildKey(const KeyDefinition& definition,
     return key;
 }
 
+std::array<std::uint8_t, kRecordStateKeyLength> RecordStateKey(std::uint8_t status,
+                                                               std::int32_t autoIncValue) {
+    std::array<std::uint8_t, kRecordStateKeyLength> key{};
+    key[0] = status;
+    EncodeAutoIncTail(autoIncValue, key.data() + 1);
+    return key;
+}
+
 std::array<std::uint8_t, kRecordStateKeyLength> BuildRecordStateKey(
     std::span<const std::uint8_t> record) {
     RecordHeader header;
     if (!header.DecodeFrom(record))
         RaiseCode(kDataCorrupt);
-    std::array<std::uint8_t, kRecordStateKeyLength> key{};
-    key[0] = header.Status;
-    EncodeAutoIncTail(header.AutoIncValue, key.data() + 1);
-    return key;
+    return RecordStateKey(header.Status, header.AutoIncValue);
 }
 
 int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,

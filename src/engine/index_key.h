@@ -67,7 +67,10 @@ std::vector<std::uint8_t> BuildKey(const KeyDefinition& definition,
                                    std::span<const std::uint8_t> record);
 
 // The record-state key: status byte, then the auto-increment value.
-// Raises 8962 when `record` is shorter than a record header.
+std::array<std::uint8_t, kRecordStateKeyLength> RecordStateKey(std::uint8_t status,
+                                                               std::int32_t autoIncValue);
+// The record-state key of a record image. Raises 8962 when `record` is
+// shorter than a record header.
 std::array<std::uint8_t, kRecordStateKeyLength> BuildRecordStateKey(
     std::span<const std::uint8_t> record);
 

@@ -69,6 +69,24 @@ void TPage::SetUp(int indexNumber, const TIndexDescriptor& descriptor, std::int3
     freed_ = false;
 }
 
+void TPage::TakeContents(const TPage& other) {
+    offset_ = other.offset_;
+    parentOffset_ = other.parentOffset_;
+    indexNumber_ = other.indexNumber_;
+    keyLength_ = other.keyLength_;
+    format_ = other.format_;
+    type_ = other.type_;
+    previous_ = other.previous_;
+    next_ = other.next_;
+    keys_ = other.keys_;
+    references_ = other.references_;
+    counts_ = other.counts_;
+    current_ = other.current_;
+    search_ = other.search_;
+    changed_ = other.changed_;
+    freed_ = other.freed_;
+}
+
 void TPage::ClearEntries() {
     keys_.clear();
     references_.clear();

@@ -124,6 +124,10 @@ public:
     bool Freed() const { return freed_; }
     void SetFreed(bool freed) { freed_ = freed; }
 
+    // Takes everything `other` holds but its pins and its place in the
+    // cache: to keep a page as it was, and to put it back so.
+    void TakeContents(const TPage& other);
+
 private:
     friend class TPageCache;
 

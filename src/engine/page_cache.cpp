@@ -93,6 +93,10 @@ void TPageCache::Recycle(std::unique_ptr<TPage> page) {
     pool_.push_back(std::move(page));
 }
 
+void TPageCache::Discard(TPage* page) {
+    Remove(lists_[page->IndexNumber()], page);
+}
+
 std::vector<TPage*> TPageCache::ChangedPages(const std::vector<int>& indexes) const {
     std::vector<TPage*> pages;
     for (const int index : indexes) {

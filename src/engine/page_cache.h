@@ -34,6 +34,8 @@ public:
     // Caches a page as the most recent of its index.
     TPage* Insert(std::unique_ptr<TPage> page);
     void Recycle(std::unique_ptr<TPage> page);
+    // Takes a cached page out of the cache and frees it; allocates nothing.
+    void Discard(TPage* page);
 
     // Changed, unpinned pages of the given indexes, ordered by offset.
     std::vector<TPage*> ChangedPages(const std::vector<int>& indexes) const;

@@ -9,10 +9,10 @@ class TDataTable;
 struct TableImageLayout;
 
 // Checks a received image before it replaces anything: its three files
-// must pass the checks a table makes when it is first opened, and its
-// records must be laid out as the table's are (same fields, sizes,
-// offsets and blob fields), since cursors on the table keep using the
-// definitions they have. Raises, in the table's name, what opening such
+// must pass the checks a table makes when it is first opened, its records
+// must be laid out as the table's are (same fields, sizes, offsets and blob
+// fields) and its indexes defined as the table's are, since cursors on the
+// table keep using the definitions they have. Raises, in the table's name, what opening such
 // files would raise (12035, 15878) or else 8961.
 void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
                      std::span<const std::uint8_t> image);

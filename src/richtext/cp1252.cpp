@@ -1,5 +1,7 @@
 #include "richtext/cp1252.h"
 
+#include <algorithm>
+
 #include "richtext/utf8.h"
 
 namespace qm::richtext {
@@ -37,8 +39,19 @@ std::optional<unsigned char> CodePointToCp1252(char32_t code_point) {
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (const char byte : bytes) {
-        AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(byte)));
+    // Stored text is mostly ASCII, which is the same in both; it is copied
+    // a run at a time.
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t run_end =
+            std::find_if(bytes.begin() + at, bytes.end(),
+                         [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; }) -
+            bytes.begin();
+        out.append(bytes.substr(at, run_end - at));
+        if (run_end < bytes.size()) {
+            AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(bytes[run_end])));
+        }
+        at = run_end + 1;
     }
     return out;
 }

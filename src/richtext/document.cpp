@@ -2,12 +2,19 @@
 
 namespace qm::richtext {
 
-std::vector<int> ListNumbers(const Document& document) {
+bool operator==(const Cell& a, const Cell& b) {
+    return a.format == b.format && a.blocks == b.blocks;
+}
+
+std::vector<int> ListNumbers(const std::vector<Block>& blocks) {
     std::vector<int> numbers;
-    numbers.reserve(document.paragraphs.size());
+    numbers.reserve(blocks.size());
     int previous = 0;
-    for (const auto& paragraph : document.paragraphs) {
-        previous = paragraph.format.list == ListKind::kNumbered ? previous + 1 : 0;
+    for (const Block& block : blocks) {
+        const auto* paragraph = std::get_if<Paragraph>(&block);
+        previous = paragraph != nullptr && paragraph->format.list == ListKind::kNumbered
+                       ? previous + 1
+                       : 0;
         numbers.push_back(previous);
     }
     return numbers;

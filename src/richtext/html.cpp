@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "richtext/link_target.h"
+#include "richtext/visible_content.h"
 
 namespace qm::richtext {
 namespace {
@@ -109,6 +110,12 @@ std::string ParagraphStyle(const ParagraphFormat& format) {
     return style;
 }
 
+std::string CssColour(const Colour& colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+    return text;
+}
+
 std::string RunStyle(const CharacterFormat& format) {
     std::string style;
     if (!format.font.empty()) {
@@ -116,13 +123,69 @@ std::string RunStyle(const CharacterFormat& format) {
     }
     style += "font-size:" + Points(format.size * 10LL);
     if (format.colour) {
-        char colour[8];
-        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", format.colour->red,
-                      format.colour->green, format.colour->blue);
-        style += ";color:";
-        style += colour;
+        style += ";color:" + CssColour(*format.colour);
     }
     return style;
+}
+
+std::string_view CssBorderStyle(BorderStyle style) {
+    switch (style) {
+        case BorderStyle::kDouble:
+        case BorderStyle::kTriple:
+            return "double";
+        case BorderStyle::kDotted:
+            return "dotted";
+        case BorderStyle::kDashed:
+        case BorderStyle::kSmallDashed:
+        case BorderStyle::kDotDashed:
+        case BorderStyle::kDotDotDashed:
+            return "dashed";
+        case BorderStyle::kEmbossed:
+            return "ridge";
+        case BorderStyle::kEngraved:
+            return "groove";
+        case BorderStyle::kInset:
+            return "inset";
+        case BorderStyle::kOutset:
+            return "outset";
+        default:
+            return "solid";
+    }
+}
+
+std::string CellStyle(const CellBorders& borders) {
+    std::string style = "vertical-align:top";
+    const std::pair<const char*, const Border*> sides[] = {
+        {"left", &borders.left},
+        {"top", &borders.top},
+        {"right", &borders.right},
+        {"bottom", &borders.bottom},
+    };
+    for (const auto& [side, border] : sides) {
+        if (border->style == BorderStyle::kNone) {
+            continue;
+        }
+        style += std::string(";border-") + side + ":" +
+                 (border->width > 0 ? Points(border->width) : "thin") + " " +
+                 std::string(CssBorderStyle(border->style));
+        if (border->colour) {
+            style += " " + CssColour(*border->colour);
+        }
+    }
+    return style;
+}
+
+// Cells that a merge covers are not written; the first cell of a merge spans
+// them. A continuing cell with no merge before it stands on its own.
+bool CoveredToTheLeft(const Row& row, std::size_t i) {
+    return i > 0 && row.cells[i].format.horizontal_merge == Merge::kContinued &&
+           row.cells[i - 1].format.horizontal_merge != Merge::kNone;
+}
+
+bool CoveredFromAbove(const Table& table, std::size_t r, std::size_t i) {
+    return r > 0 && table.rows[r].cells[i].format.vertical_merge == Merge::kContinued &&
+           i < table.rows[r - 1].cells.size() &&
+           table.rows[r - 1].cells[i].format.vertical_merge != Merge::kNone;
 }
 
 const char* ListTag(ListKind list) {
@@ -134,6 +197,9 @@ public:
     std::string Render(const Document& document);
 
 private:
+    void RenderBlocks(const std::vector<Block>& blocks);
+    void RenderTable(const Table& table);
+    void RenderCell(const Table& table, std::size_t r, std::size_t i);
     void RenderParagraph(const Paragraph& paragraph);
     void RenderRun(const Run& run);
 
@@ -141,9 +207,18 @@ private:
 };
 
 std::string HtmlRenderer::Render(const Document& document) {
+    RenderBlocks(document.blocks);
+    return std::move(out_);
+}
+
+void HtmlRenderer::RenderBlocks(const std::vector<Block>& blocks) {
     ListKind open_list = ListKind::kNone;
-    for (const Paragraph& paragraph : document.paragraphs) {
-        const ListKind list = paragraph.format.list;
+    for (const Block& block : blocks) {
+        const auto* paragraph = std::get_if<Paragraph>(&block);
+        if (paragraph != nullptr && IsHiddenParagraph(*paragraph)) {
+            continue;
+        }
+        const ListKind list = paragraph != nullptr ? paragraph->format.list : ListKind::kNone;
         if (open_list != list && open_list != ListKind::kNone) {
             out_ += std::string("</") + ListTag(open_list) + ">\n";
         }
@@ -151,12 +226,55 @@ std::string HtmlRenderer::Render(const Document& document) {
             out_ += std::string("<") + ListTag(list) + ">\n";
         }
         open_list = list;
-        RenderParagraph(paragraph);
+        if (paragraph != nullptr) {
+            RenderParagraph(VisibleParagraph(*paragraph));
+        } else {
+            RenderTable(std::get<Table>(block));
+        }
     }
     if (open_list != ListKind::kNone) {
         out_ += std::string("</") + ListTag(open_list) + ">\n";
     }
-    return std::move(out_);
+}
+
+void HtmlRenderer::RenderTable(const Table& table) {
+    out_ += "<table style=\"border-collapse:collapse\">\n";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        out_ += "<tr>";
+        for (std::size_t i = 0; i < table.rows[r].cells.size(); ++i) {
+            RenderCell(table, r, i);
+        }
+        out_ += "</tr>\n";
+    }
+    out_ += "</table>\n";
+}
+
+void HtmlRenderer::RenderCell(const Table& table, std::size_t r, std::size_t i) {
+    const Row& row = table.rows[r];
+    if (CoveredToTheLeft(row, i) || CoveredFromAbove(table, r, i)) {
+        return;
+    }
+    std::size_t columns = 1;
+    while (i + columns < row.cells.size() && CoveredToTheLeft(row, i + columns)) {
+        ++columns;
+    }
+    std::size_t rows = 1;
+    while (r + rows < table.rows.size() && i < table.rows[r + rows].cells.size() &&
+           CoveredFromAbove(table, r + rows, i)) {
+        ++rows;
+    }
+    out_ += "<td";
+    if (columns > 1) {
+        out_ += " colspan=\"" + std::to_string(columns) + "\"";
+    }
+    if (rows > 1) {
+        out_ += " rowspan=\"" + std::to_string(rows) + "\"";
+    }
+    out_ += " style=\"";
+    AppendEscaped(out_, CellStyle(row.cells[i].format.borders));
+    out_ += "\">\n";
+    RenderBlocks(row.cells[i].blocks);
+    out_ += "</td>";
 }
 
 void HtmlRenderer::RenderParagraph(const Paragraph& paragraph) {
@@ -174,7 +292,7 @@ void HtmlRenderer::RenderParagraph(const Paragraph& paragraph) {
         }
         if (!same_link && link != nullptr) {
             out_ += "<a href=\"";
-            AppendEscaped(out_, *link);
+            AppendEscaped(out_, PercentEncodedTarget(*link));
             out_ += "\">";
         }
         open_link = link;

@@ -10,8 +10,10 @@ namespace qm::richtext {
 // An HTML fragment: a <p> per paragraph, or <li> inside <ul>/<ol> for list
 // items, with alignment, indents and spacing as inline styles; runs carry
 // font, size and colour as inline styles and <b>, <i>, <u>, <s> for the rest.
-// Links become <a> only for web, mail and ftp addresses and anchors. All text
-// is escaped; blanks and tabs are kept (white-space: pre-wrap).
+// Links become <a> only for web, mail and ftp addresses and anchors. Tables
+// become <table>, nested ones inside their cell, with merged cells spanning
+// and cell borders as inline styles. All text is escaped; blanks and tabs
+// are kept (white-space: pre-wrap). Hidden text is left out.
 std::string RenderHtml(const Document& document);
 
 // UTF-8 text escaped for HTML element content and quoted attribute values.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "richtext/utf8.h"
+
 namespace qm::richtext {
 namespace {
 
@@ -61,6 +63,11 @@ void CutToLimit(std::string& target) {
     target.resize(end);
 }
 
+char32_t SwitchName(std::optional<char32_t> character) {
+    const char32_t name = character.value_or(kReplacementCharacter);
+    return name >= U'A' && name <= U'Z' ? name - U'A' + U'a' : name;
+}
+
 }  // namespace
 
 std::optional<std::string> ParseHyperlinkInstruction(std::string_view instruction) {
@@ -78,15 +85,17 @@ std::optional<std::string> ParseHyperlinkInstruction(std::string_view instructio
     std::optional<std::string> location;
     for (SkipBlanks(instruction, pos); pos < instruction.size(); SkipBlanks(instruction, pos)) {
         if (instruction[pos] == '\\' && pos + 1 < instruction.size()) {
-            const char name =
-                static_cast<char>(std::tolower(static_cast<unsigned char>(instruction[pos + 1])));
-            pos += 2;
+            // The switch name is a whole character: stepping over only the
+            // first byte of a longer one would start the next argument
+            // inside it.
+            ++pos;
+            const char32_t name = SwitchName(NextUtf8(instruction, pos));
             SkipBlanks(instruction, pos);
             // \l names a location inside the target; \o (tooltip) and \t
             // (target frame) take an argument that is not part of the address.
-            if ((name == 'l' || name == 'o' || name == 't') && pos < instruction.size()) {
+            if ((name == U'l' || name == U'o' || name == U't') && pos < instruction.size()) {
                 std::string argument = ReadArgument(instruction, pos);
-                if (name == 'l') {
+                if (name == U'l') {
                     location = std::move(argument);
                 }
             }
@@ -119,6 +128,24 @@ std::string FormatHyperlinkInstruction(std::string_view target) {
     }
     instruction += '"';
     return instruction;
+}
+
+std::string PercentEncodedTarget(std::string_view target) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr std::string_view kLeftOut = "\"<>\\^`{|}";
+    std::string encoded;
+    encoded.reserve(target.size());
+    for (const char c : target) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || kLeftOut.find(c) != std::string_view::npos) {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
 }
 
 bool IsExternalAddress(std::string_view target) {

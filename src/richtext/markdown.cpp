@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "richtext/link_target.h"
+#include "richtext/visible_content.h"
 
 namespace qm::richtext {
 namespace {
@@ -66,7 +67,8 @@ std::string LinkDestination(std::string_view target) {
         } else if (c == '\n') {
             out += "%0A";
         } else {
-            if (c == '(' || c == ')' || c == '\\' || c == '<' || c == '>') {
+            // A pipe would end a table cell even inside a link.
+            if (c == '(' || c == ')' || c == '\\' || c == '<' || c == '>' || c == '|') {
                 out += '\\';
             }
             out += c;
@@ -80,6 +82,8 @@ public:
     std::string Render(const Document& document);
 
 private:
+    void RenderTable(const Table& table);
+    void RenderRow(const Row& row, std::size_t columns);
     void RenderParagraph(const Paragraph& paragraph, const std::string& marker);
     void Piece(std::string_view text, unsigned emphasis, const std::array<std::size_t, 3>& spans,
                const std::string* link);
@@ -101,11 +105,22 @@ private:
 };
 
 std::string MarkdownRenderer::Render(const Document& document) {
-    const std::vector<int> numbers = ListNumbers(document);
+    const std::vector<int> numbers = ListNumbers(document.blocks);
     ListKind previous = ListKind::kNone;
     bool first = true;
-    for (std::size_t i = 0; i < document.paragraphs.size(); ++i) {
-        const Paragraph& paragraph = document.paragraphs[i];
+    for (std::size_t i = 0; i < document.blocks.size(); ++i) {
+        if (const auto* table = std::get_if<Table>(&document.blocks[i])) {
+            out_ += first ? "" : "\n\n";
+            RenderTable(*table);
+            previous = ListKind::kNone;
+            first = false;
+            continue;
+        }
+        const Paragraph& stored = std::get<Paragraph>(document.blocks[i]);
+        if (IsHiddenParagraph(stored)) {
+            continue;
+        }
+        const Paragraph paragraph = VisibleParagraph(stored);
         const ListKind list = paragraph.format.list;
         if (list == ListKind::kNone && IsBlankParagraph(paragraph)) {
             previous = ListKind::kNone;
@@ -123,6 +138,41 @@ std::string MarkdownRenderer::Render(const Document& document) {
         out_ += '\n';
     }
     return std::move(out_);
+}
+
+// A pipe table whose first row is the header, as the table extension wants
+// one. The header is as wide as the widest row, since cells beyond it would
+// be dropped; shorter rows are left short, which the extension fills up (and
+// filling them here could make the output far larger than the body).
+void MarkdownRenderer::RenderTable(const Table& table) {
+    std::size_t columns = 0;
+    for (const Row& row : table.rows) {
+        columns = std::max(columns, row.cells.size());
+    }
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        if (r > 0) {
+            out_ += '\n';
+        }
+        RenderRow(table.rows[r], r == 0 ? columns : table.rows[r].cells.size());
+        if (r == 0) {
+            out_ += '\n';
+            for (std::size_t c = 0; c < columns; ++c) {
+                out_ += "| --- ";
+            }
+            out_ += '|';
+        }
+    }
+}
+
+void MarkdownRenderer::RenderRow(const Row& row, std::size_t columns) {
+    for (std::size_t c = 0; c < columns; ++c) {
+        out_ += "| ";
+        if (c < row.cells.size()) {
+            RenderParagraph(CellLine(row.cells[c]), "");
+        }
+        out_ += ' ';
+    }
+    out_ += '|';
 }
 
 void MarkdownRenderer::RenderParagraph(const Paragraph& paragraph, const std::string& marker) {

@@ -8,9 +8,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "richtext/border_style.h"
 #include "richtext/cp1252.h"
 #include "richtext/lexer.h"
 #include "richtext/link_target.h"
+#include "richtext/row_definition.h"
+#include "richtext/table_builder.h"
 #include "richtext/utf8.h"
 
 namespace qm::richtext {
@@ -22,6 +25,10 @@ constexpr std::size_t kMaxFontNameLength = 31;
 constexpr int kMaxFontSize = 3276;
 // Room for the longest target with every character escaped.
 constexpr std::size_t kMaxFieldInstruction = 2 * kMaxLinkTargetLength + 64;
+// A table needs more than this in any real body (a cell mark and a row mark
+// at least), so only input that opens nested tables by depth alone, without
+// their marks, meets the cap.
+constexpr std::size_t kInputBytesPerTable = 8;
 // Each run of a link holds its own copy of the target, so a link may change
 // its look only this often; further text keeps the last look.
 constexpr std::size_t kMaxRunsPerLink = 64;
@@ -44,6 +51,7 @@ enum class Command {
     kFieldInstruction,
     kFieldResult,
     kNumbering,
+    kNestedTableProperties,
     kSkipDestination,
     kPlain,
     kBold,
@@ -51,6 +59,7 @@ enum class Command {
     kUnderline,
     kUnderlineNone,
     kStrike,
+    kHidden,
     kFont,
     kFontSize,
     kColour,
@@ -75,6 +84,27 @@ enum class Command {
     kUnicodeSkip,
     kUnicode,
     kParagraphEnd,
+    kInTable,
+    kNesting,
+    kCellEnd,
+    kNestedCellEnd,
+    kRowEnd,
+    kNestedRowEnd,
+    kRowDefaults,
+    kRowGap,
+    kRowLeft,
+    kCellBoundary,
+    kCellBorderLeft,
+    kCellBorderTop,
+    kCellBorderRight,
+    kCellBorderBottom,
+    kOtherBorder,
+    kBorderWidth,
+    kBorderColour,
+    kMergeFirst,
+    kMergeContinued,
+    kVerticalMergeFirst,
+    kVerticalMergeContinued,
     kLineBreak,
     kTab,
     kCharacter,
@@ -94,6 +124,9 @@ const std::unordered_map<std::string_view, WordAction>& Words() {
         {"fldinst", {kFieldInstruction}},
         {"fldrslt", {kFieldResult}},
         {"pn", {kNumbering}},
+        {"nesttableprops", {kNestedTableProperties}},
+        // Text for readers that know no nested tables, which this one does.
+        {"nonesttables", {kSkipDestination}},
         // What the model does not hold; \pntext and \pntxta/b are the list
         // marker as drawn, which the list kind already says.
         {"pntext", {kSkipDestination}},
@@ -131,6 +164,7 @@ const std::unordered_map<std::string_view, WordAction>& Words() {
         {"ulnone", {kUnderlineNone}},
         {"strike", {kStrike}},
         {"striked", {kStrike}},
+        {"v", {kHidden}},
         {"f", {kFont}},
         {"fs", {kFontSize}},
         {"cf", {kColour}},
@@ -156,9 +190,42 @@ const std::unordered_map<std::string_view, WordAction>& Words() {
         {"uc", {kUnicodeSkip}},
         {"u", {kUnicode}},
         {"par", {kParagraphEnd}},
-        // Table rows and cells become paragraphs and tabs.
-        {"row", {kParagraphEnd}},
-        {"cell", {kTab}},
+        {"intbl", {kInTable}},
+        {"itap", {kNesting}},
+        {"cell", {kCellEnd}},
+        {"nestcell", {kNestedCellEnd}},
+        {"row", {kRowEnd}},
+        {"nestrow", {kNestedRowEnd}},
+        {"trowd", {kRowDefaults}},
+        {"trgaph", {kRowGap}},
+        {"trleft", {kRowLeft}},
+        {"cellx", {kCellBoundary}},
+        {"clbrdrl", {kCellBorderLeft}},
+        {"clbrdrt", {kCellBorderTop}},
+        {"clbrdrr", {kCellBorderRight}},
+        {"clbrdrb", {kCellBorderBottom}},
+        // Borders of paragraphs, rows and characters, which the model does
+        // not hold; the style words after them are not a cell's.
+        {"brdrt", {kOtherBorder}},
+        {"brdrl", {kOtherBorder}},
+        {"brdrb", {kOtherBorder}},
+        {"brdrr", {kOtherBorder}},
+        {"brdrbtw", {kOtherBorder}},
+        {"brdrbar", {kOtherBorder}},
+        {"box", {kOtherBorder}},
+        {"trbrdrt", {kOtherBorder}},
+        {"trbrdrl", {kOtherBorder}},
+        {"trbrdrb", {kOtherBorder}},
+        {"trbrdrr", {kOtherBorder}},
+        {"trbrdrh", {kOtherBorder}},
+        {"trbrdrv", {kOtherBorder}},
+        {"chbrdr", {kOtherBorder}},
+        {"brdrw", {kBorderWidth}},
+        {"brdrcf", {kBorderColour}},
+        {"clmgf", {kMergeFirst}},
+        {"clmrg", {kMergeContinued}},
+        {"clvmgf", {kVerticalMergeFirst}},
+        {"clvmrg", {kVerticalMergeContinued}},
         {"line", {kLineBreak}},
         {"tab", {kTab}},
         {"emdash", {kCharacter, U'\u2014'}},
@@ -178,7 +245,7 @@ bool IsDestination(Command command) {
     using enum Command;
     return command == kFontTable || command == kColourTable || command == kField ||
            command == kFieldInstruction || command == kFieldResult || command == kNumbering ||
-           command == kSkipDestination;
+           command == kNestedTableProperties || command == kSkipDestination;
 }
 
 // Character formatting as the control words set it; names and colours are
@@ -188,6 +255,7 @@ struct CharacterState {
     bool italic = false;
     bool underline = false;
     bool strike = false;
+    bool hidden = false;
     // Negative: the document's default font.
     int font = -1;
     int size = kDefaultFontSize;
@@ -209,6 +277,11 @@ struct GroupState {
     Destination destination = Destination::kBody;
     CharacterState character;
     ParagraphFormat paragraph;
+    // `\intbl` and `\itapN`: whether and how deep the paragraph is in tables.
+    bool in_table = false;
+    std::int32_t nesting = 0;
+    // Inside `\nesttableprops`, row words define the rows of a nested table.
+    bool nested_properties = false;
     int unicode_skip = 1;
     LinkReference link;
     // Set by `\*`: an unknown destination that follows is skipped.
@@ -232,16 +305,19 @@ bool IsOn(std::optional<std::int32_t> parameter) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view input) : lexer_(input) {}
+    explicit Reader(std::string_view input)
+        : lexer_(input), tables_(kMaxTableDepth, input.size() / kInputBytesPerTable + 1) {}
 
     Document Read();
 
 private:
     GroupState& Group() { return groups_.back(); }
+    const GroupState& Group() const { return groups_.back(); }
 
     void GroupStart();
     void GroupEnd();
     void ControlWord(std::string_view name, std::optional<std::int32_t> parameter);
+    void TableWord(Command command, std::int32_t value);
     void ControlSymbol(char symbol);
     void SetDestination(Command command);
     void Text(std::string_view bytes);
@@ -253,9 +329,13 @@ private:
     void StartRun();
     void FlushSurrogate();
     void EndParagraph();
-    void CloseParagraph();
+    Paragraph TakeParagraph();
+    int TableDepth() const;
+    int NestedTableDepth() const;
+    RowDefinition& Definition();
     void Finish();
     CharacterFormat Resolve(const CharacterState& state) const;
+    std::optional<Colour> ColourAt(std::int32_t index) const;
     const std::optional<std::string>& Target(const LinkReference& link) const;
 
     Lexer lexer_;
@@ -280,7 +360,7 @@ private:
     std::int64_t skip_ = 0;
     char32_t pending_high_surrogate_ = 0;
 
-    Document document_;
+    TableBuilder tables_;
     Paragraph paragraph_;
     // The state that produced the last run of paragraph_, so that text in
     // an unchanged state is appended without looking anything up.
@@ -312,7 +392,7 @@ Document Reader::Read() {
     if (!finished_ && !groups_.empty()) {
         Finish();
     }
-    return std::move(document_);
+    return Document{tables_.Finish()};
 }
 
 void Reader::GroupStart() {
@@ -377,6 +457,8 @@ void Reader::ControlWord(std::string_view name, std::optional<std::int32_t> para
     if (found == Words().end()) {
         if (ignorable) {
             group.destination = Destination::kSkip;
+        } else if (const auto style = BorderStyleFromWord(name)) {
+            Definition().SetBorderStyle(*style);
         }
         return;
     }
@@ -411,6 +493,9 @@ void Reader::ControlWord(std::string_view name, std::optional<std::int32_t> para
         case Command::kStrike:
             character.strike = IsOn(parameter);
             break;
+        case Command::kHidden:
+            character.hidden = IsOn(parameter);
+            break;
         case Command::kFont:
             if (group.destination == Destination::kFontTable) {
                 font_name_ = &fonts_[value];
@@ -433,6 +518,8 @@ void Reader::ControlWord(std::string_view name, std::optional<std::int32_t> para
             break;
         case Command::kParagraphDefault:
             paragraph = {};
+            group.in_table = false;
+            group.nesting = 0;
             break;
         case Command::kAlignLeft:
             paragraph.alignment = Alignment::kLeft;
@@ -498,6 +585,33 @@ void Reader::ControlWord(std::string_view name, std::optional<std::int32_t> para
         case Command::kParagraphEnd:
             EndParagraph();
             break;
+        case Command::kInTable:
+            group.in_table = true;
+            break;
+        case Command::kNesting:
+            group.nesting = value;
+            break;
+        case Command::kCellEnd:
+        case Command::kNestedCellEnd:
+        case Command::kRowEnd:
+        case Command::kNestedRowEnd:
+        case Command::kRowDefaults:
+        case Command::kRowGap:
+        case Command::kRowLeft:
+        case Command::kCellBoundary:
+        case Command::kCellBorderLeft:
+        case Command::kCellBorderTop:
+        case Command::kCellBorderRight:
+        case Command::kCellBorderBottom:
+        case Command::kOtherBorder:
+        case Command::kBorderWidth:
+        case Command::kBorderColour:
+        case Command::kMergeFirst:
+        case Command::kMergeContinued:
+        case Command::kVerticalMergeFirst:
+        case Command::kVerticalMergeContinued:
+            TableWord(action.command, value);
+            break;
         case Command::kLineBreak:
             Put(U'\n');
             break;
@@ -552,8 +666,83 @@ void Reader::SetDestination(Command command) {
         case Command::kNumbering:
             group.destination = Destination::kNumbering;
             break;
+        case Command::kNestedTableProperties:
+            group.nested_properties = true;
+            break;
         default:
             group.destination = Destination::kSkip;
+            break;
+    }
+}
+
+void Reader::TableWord(Command command, std::int32_t value) {
+    if (Group().destination != Destination::kBody) {
+        return;
+    }
+    switch (command) {
+        case Command::kCellEnd:
+            tables_.EndCell(TakeParagraph(), 1);
+            return;
+        case Command::kNestedCellEnd:
+            tables_.EndCell(TakeParagraph(), NestedTableDepth());
+            return;
+        case Command::kRowEnd:
+            tables_.EndRow(TakeParagraph(), 1);
+            return;
+        case Command::kNestedRowEnd:
+            tables_.EndRow(TakeParagraph(), NestedTableDepth());
+            return;
+        default:
+            break;
+    }
+    RowDefinition& definition = Definition();
+    switch (command) {
+        case Command::kRowDefaults:
+            definition.Reset();
+            break;
+        case Command::kRowGap:
+            definition.Format().gap = value;
+            break;
+        case Command::kRowLeft:
+            definition.Format().left = value;
+            break;
+        case Command::kCellBoundary:
+            definition.EndCell(value);
+            break;
+        case Command::kCellBorderLeft:
+            definition.SelectBorder(BorderSide::kLeft);
+            break;
+        case Command::kCellBorderTop:
+            definition.SelectBorder(BorderSide::kTop);
+            break;
+        case Command::kCellBorderRight:
+            definition.SelectBorder(BorderSide::kRight);
+            break;
+        case Command::kCellBorderBottom:
+            definition.SelectBorder(BorderSide::kBottom);
+            break;
+        case Command::kOtherBorder:
+            definition.SelectBorder(std::nullopt);
+            break;
+        case Command::kBorderWidth:
+            definition.SetBorderWidth(value);
+            break;
+        case Command::kBorderColour:
+            definition.SetBorderColour(ColourAt(value));
+            break;
+        case Command::kMergeFirst:
+            definition.SetHorizontalMerge(Merge::kFirst);
+            break;
+        case Command::kMergeContinued:
+            definition.SetHorizontalMerge(Merge::kContinued);
+            break;
+        case Command::kVerticalMergeFirst:
+            definition.SetVerticalMerge(Merge::kFirst);
+            break;
+        case Command::kVerticalMergeContinued:
+            definition.SetVerticalMerge(Merge::kContinued);
+            break;
+        default:
             break;
     }
 }
@@ -682,23 +871,40 @@ void Reader::FlushSurrogate() {
 
 void Reader::EndParagraph() {
     if (Group().destination == Destination::kBody) {
-        FlushSurrogate();
-        CloseParagraph();
+        tables_.AddParagraph(TakeParagraph(), TableDepth());
     }
 }
 
-void Reader::CloseParagraph() {
+Paragraph Reader::TakeParagraph() {
+    FlushSurrogate();
     paragraph_.format = Group().paragraph;
-    document_.paragraphs.push_back(std::move(paragraph_));
+    Paragraph paragraph = std::move(paragraph_);
     paragraph_ = {};
     run_state_.reset();
+    return paragraph;
+}
+
+int Reader::TableDepth() const {
+    const GroupState& group = Group();
+    return std::clamp<std::int32_t>(std::max<std::int32_t>(group.nesting, group.in_table ? 1 : 0),
+                                    0, kMaxTableDepth);
+}
+
+// The nested-table marks end cells and rows two or more tables deep.
+int Reader::NestedTableDepth() const {
+    return std::max(TableDepth(), 2);
+}
+
+// Outside `\nesttableprops` row words define the outermost table's rows.
+RowDefinition& Reader::Definition() {
+    return tables_.Definition(Group().nested_properties ? NestedTableDepth() : 1);
 }
 
 // Text after the last paragraph mark still forms a paragraph.
 void Reader::Finish() {
     FlushSurrogate();
     if (!paragraph_.runs.empty()) {
-        CloseParagraph();
+        tables_.AddParagraph(TakeParagraph(), TableDepth());
     }
     finished_ = true;
 }
@@ -709,15 +915,22 @@ CharacterFormat Reader::Resolve(const CharacterState& state) const {
     format.italic = state.italic;
     format.underline = state.underline;
     format.strike = state.strike;
+    format.hidden = state.hidden;
     format.size = state.size;
     const auto font = fonts_.find(state.font < 0 ? default_font_ : state.font);
     if (font != fonts_.end()) {
         format.font = font->second;
     }
-    if (static_cast<std::size_t>(state.colour) < colours_.size()) {
-        format.colour = colours_[state.colour];
-    }
+    format.colour = ColourAt(state.colour);
     return format;
+}
+
+// Colours past the table are the automatic colour.
+std::optional<Colour> Reader::ColourAt(std::int32_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= colours_.size()) {
+        return std::nullopt;
+    }
+    return colours_[static_cast<std::size_t>(index)];
 }
 
 const std::optional<std::string>& Reader::Target(const LinkReference& link) const {
@@ -738,7 +951,7 @@ Document ReadPlainText(std::string_view body) {
             if (byte == '\r' && i + 1 < body.size() && body[i + 1] == '\n') {
                 ++i;
             }
-            document.paragraphs.push_back(std::move(paragraph));
+            document.blocks.emplace_back(std::move(paragraph));
             paragraph = {};
             continue;
         }
@@ -752,7 +965,7 @@ Document ReadPlainText(std::string_view body) {
         AppendUtf8(paragraph.runs.back().text, code_point);
     }
     if (!paragraph.runs.empty()) {
-        document.paragraphs.push_back(std::move(paragraph));
+        document.blocks.emplace_back(std::move(paragraph));
     }
     return document;
 }

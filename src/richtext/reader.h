@@ -6,12 +6,17 @@
 
 namespace qm::richtext {
 
+// Tables nest at most this deep in what ReadRtf gives (a table in the body
+// itself is 1 deep); content marked deeper is kept at this depth.
+inline constexpr int kMaxTableDepth = 32;
+
 // Whether a stored body is RTF; anything else is plain text.
 bool IsRtf(std::string_view body);
 
 // Reads a stored article body. RTF is read as the Windows rich-edit control
-// writes it and whatever the model does not hold (pictures, objects, style
-// sheets, unknown destinations) is skipped. Any other body is plain
+// and word processors write it, tables and nested tables included, and
+// whatever the model does not hold (pictures, objects, style sheets, unknown
+// destinations, the plain fallback of nested tables) is skipped. Any other body is plain
 // Windows-1252 text with one paragraph per line.
 //
 // Never fails and never trusts the input: damaged RTF gives what could be

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "richtext/border_style.h"
 #include "richtext/cp1252.h"
 #include "richtext/link_target.h"
 #include "richtext/utf8.h"
@@ -107,6 +108,15 @@ bool HasLink(const Run& run) {
     return run.link && !run.link->empty();
 }
 
+// What `\pard` and the words after it set: the model's format and how deep
+// in tables the paragraph stands.
+struct ParagraphState {
+    ParagraphFormat format;
+    int depth = 0;
+
+    friend bool operator==(const ParagraphState&, const ParagraphState&) = default;
+};
+
 class Writer {
 public:
     explicit Writer(const Document& document);
@@ -114,12 +124,20 @@ public:
     std::string Write();
 
 private:
+    void Collect(const std::vector<Block>& blocks);
+    void Collect(const Paragraph& paragraph);
     void Header();
-    void WriteParagraph(const Paragraph& paragraph, int number);
+    void WriteBlocks(const std::vector<Block>& blocks, int depth, std::string_view last_end);
+    void WriteParagraph(const Paragraph& paragraph, int number, int depth, std::string_view end);
     void WriteParagraphFormat(const ParagraphFormat& format);
+    void WriteTable(const Table& table, int depth);
+    void WriteCell(const Cell& cell, int depth);
+    void WriteRowDefinition(const Row& row);
+    void WriteBorder(std::string_view side, const Border& border);
     void ListMarker(ListKind list, int number);
     void Format(const CharacterFormat& target);
     void Toggle(bool from, bool to, std::string_view on, std::string_view off);
+    void AddColour(const std::optional<Colour>& colour);
     void OpenLink(const std::string& target);
     void CloseLink();
     int FontIndex(std::string_view name) const;
@@ -136,25 +154,11 @@ private:
     WrittenFormat written_;
     WrittenFormat before_link_;
     const std::string* open_link_ = nullptr;
-    std::optional<ParagraphFormat> paragraph_format_;
+    std::optional<ParagraphState> paragraph_state_;
 };
 
 Writer::Writer(const Document& document) : document_(document) {
-    for (const auto& paragraph : document.paragraphs) {
-        uses_bullets_ = uses_bullets_ || paragraph.format.list == ListKind::kBullet;
-        for (const auto& run : paragraph.runs) {
-            const auto& format = run.format;
-            if (format.font.empty()) {
-                uses_default_font_ = true;
-            } else if (std::find(fonts_.begin(), fonts_.end(), format.font) == fonts_.end()) {
-                fonts_.push_back(format.font);
-            }
-            if (format.colour &&
-                std::find(colours_.begin(), colours_.end(), *format.colour) == colours_.end()) {
-                colours_.push_back(*format.colour);
-            }
-        }
-    }
+    Collect(document.blocks);
     if (uses_bullets_ && std::find(fonts_.begin(), fonts_.end(), kBulletFont) == fonts_.end()) {
         fonts_.emplace_back(kBulletFont);
     }
@@ -162,12 +166,47 @@ Writer::Writer(const Document& document) : document_(document) {
     written_.font_known = uses_default_font_;
 }
 
+void Writer::Collect(const std::vector<Block>& blocks) {
+    for (const Block& block : blocks) {
+        if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
+            Collect(*paragraph);
+            continue;
+        }
+        for (const Row& row : std::get<Table>(block).rows) {
+            for (const Cell& cell : row.cells) {
+                const CellBorders& borders = cell.format.borders;
+                for (const Border* border :
+                     {&borders.left, &borders.top, &borders.right, &borders.bottom}) {
+                    AddColour(border->colour);
+                }
+                Collect(cell.blocks);
+            }
+        }
+    }
+}
+
+void Writer::Collect(const Paragraph& paragraph) {
+    uses_bullets_ = uses_bullets_ || paragraph.format.list == ListKind::kBullet;
+    for (const auto& run : paragraph.runs) {
+        const auto& format = run.format;
+        if (format.font.empty()) {
+            uses_default_font_ = true;
+        } else if (std::find(fonts_.begin(), fonts_.end(), format.font) == fonts_.end()) {
+            fonts_.push_back(format.font);
+        }
+        AddColour(format.colour);
+    }
+}
+
+void Writer::AddColour(const std::optional<Colour>& colour) {
+    if (colour && std::find(colours_.begin(), colours_.end(), *colour) == colours_.end()) {
+        colours_.push_back(*colour);
+    }
+}
+
 std::string Writer::Write() {
     Header();
-    const std::vector<int> numbers = ListNumbers(document_);
-    for (std::size_t i = 0; i < document_.paragraphs.size(); ++i) {
-        WriteParagraph(document_.paragraphs[i], numbers[i]);
-    }
+    WriteBlocks(document_.blocks, 0, "par");
     out_.Raw("}");
     out_.LineBreak();
     return out_.Take();
@@ -206,15 +245,37 @@ void Writer::Header() {
     out_.Word("uc", 1);
 }
 
-void Writer::WriteParagraph(const Paragraph& paragraph, int number) {
-    const bool changed = paragraph_format_ != paragraph.format;
+// `last_end` is the mark that ends the last paragraph: `\par`, or the cell
+// mark when the blocks are a cell's.
+void Writer::WriteBlocks(const std::vector<Block>& blocks, int depth, std::string_view last_end) {
+    const std::vector<int> numbers = ListNumbers(blocks);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (const auto* paragraph = std::get_if<Paragraph>(&blocks[i])) {
+            WriteParagraph(*paragraph, numbers[i], depth,
+                           i + 1 == blocks.size() ? last_end : "par");
+        } else {
+            WriteTable(std::get<Table>(blocks[i]), depth + 1);
+        }
+    }
+}
+
+void Writer::WriteParagraph(const Paragraph& paragraph, int number, int depth,
+                            std::string_view end) {
+    const ParagraphState state{paragraph.format, depth};
+    const bool changed = paragraph_state_ != state;
     if (changed) {
         out_.Word("pard");
     }
     ListMarker(paragraph.format.list, number);
     if (changed) {
+        if (depth > 0) {
+            out_.Word("intbl");
+        }
+        if (depth > 1) {
+            out_.Word("itap", depth);
+        }
         WriteParagraphFormat(paragraph.format);
-        paragraph_format_ = paragraph.format;
+        paragraph_state_ = state;
     }
     for (const Run& run : paragraph.runs) {
         const std::string* link = HasLink(run) ? &*run.link : nullptr;
@@ -230,8 +291,86 @@ void Writer::WriteParagraph(const Paragraph& paragraph, int number) {
         out_.Text(run.text);
     }
     CloseLink();
-    out_.Word("par");
-    out_.LineBreak();
+    out_.Word(end);
+    if (end == "par") {
+        out_.LineBreak();
+    }
+}
+
+// The control's table markup: each row restates its definition before its
+// cells, and its first paragraph restates its format. A nested table's rows
+// put their definition after the cells, with empty fallback text for readers
+// that know no nested tables.
+void Writer::WriteTable(const Table& table, int depth) {
+    for (const Row& row : table.rows) {
+        if (depth == 1) {
+            WriteRowDefinition(row);
+        }
+        paragraph_state_.reset();
+        for (const Cell& cell : row.cells) {
+            WriteCell(cell, depth);
+        }
+        if (depth == 1) {
+            out_.Word("row");
+        } else {
+            out_.Raw("{\\*\\nesttableprops");
+            WriteRowDefinition(row);
+            out_.Word("nestrow");
+            out_.Raw("}{\\nonesttables\\par}");
+        }
+        out_.LineBreak();
+    }
+}
+
+// A cell's last paragraph ends with the cell mark; one that would end with a
+// nested table gets an empty paragraph to carry it.
+void Writer::WriteCell(const Cell& cell, int depth) {
+    const std::string_view end = depth == 1 ? "cell" : "nestcell";
+    const bool ends_with_paragraph =
+        !cell.blocks.empty() && std::holds_alternative<Paragraph>(cell.blocks.back());
+    WriteBlocks(cell.blocks, depth, ends_with_paragraph ? end : "par");
+    if (!ends_with_paragraph) {
+        WriteParagraph(Paragraph{}, 0, depth, end);
+    }
+}
+
+void Writer::WriteRowDefinition(const Row& row) {
+    out_.Word("trowd");
+    out_.Word("trgaph", row.format.gap);
+    out_.Word("trleft", row.format.left);
+    for (const Cell& cell : row.cells) {
+        const CellFormat& format = cell.format;
+        WriteBorder("clbrdrl", format.borders.left);
+        WriteBorder("clbrdrt", format.borders.top);
+        WriteBorder("clbrdrr", format.borders.right);
+        WriteBorder("clbrdrb", format.borders.bottom);
+        const std::pair<Merge, std::pair<std::string_view, std::string_view>> merges[] = {
+            {format.horizontal_merge, {"clmgf", "clmrg"}},
+            {format.vertical_merge, {"clvmgf", "clvmrg"}},
+        };
+        for (const auto& [merge, words] : merges) {
+            if (merge != Merge::kNone) {
+                out_.Word(merge == Merge::kFirst ? words.first : words.second);
+            }
+        }
+        out_.Word("cellx", format.right_boundary);
+    }
+}
+
+void Writer::WriteBorder(std::string_view side, const Border& border) {
+    if (border == Border{}) {
+        return;
+    }
+    out_.Word(side);
+    if (border.width != 0) {
+        out_.Word("brdrw", border.width);
+    }
+    if (border.style != BorderStyle::kNone) {
+        out_.Word(BorderStyleWord(border.style));
+    }
+    if (border.colour) {
+        out_.Word("brdrcf", ColourIndex(border.colour));
+    }
 }
 
 // The rich-edit control's list markup: the marker as drawn for readers that
@@ -309,6 +448,7 @@ void Writer::Format(const CharacterFormat& target) {
     Toggle(current.italic, target.italic, "i", "i0");
     Toggle(current.underline, target.underline, "ul", "ulnone");
     Toggle(current.strike, target.strike, "strike", "strike0");
+    Toggle(current.hidden, target.hidden, "v", "v0");
     written_ = {target, true, true};
 }
 

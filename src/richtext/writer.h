@@ -12,7 +12,10 @@ namespace qm::richtext {
 // code-page characters above 127 and `\uN?` for all others. The output
 // depends on the document alone.
 //
-// An empty link target counts as no link.
+// Tables follow the control's markup: every row states its definition before
+// its cells, a nested table's rows theirs after their cells. A cell that
+// does not end with a paragraph gets an empty one, as the editor always has
+// one there. An empty link target counts as no link.
 std::string WriteRtf(const Document& document);
 
 }  // namespace qm::richtext

@@ -114,8 +114,8 @@ TEST_F(RichEdit, StyleButtonsToggleTheSelectionAndTheBodyKeepsThem) {
     EXPECT_TRUE(FormatAt("Second").fontUnderline());
 
     const richtext::Document stored = richtext::ReadRtf(form->RichEdit->ShownBody());
-    ASSERT_FALSE(stored.paragraphs.empty());
-    const std::vector<richtext::Run>& runs = stored.paragraphs[0].runs;
+    ASSERT_FALSE(stored.blocks.empty());
+    const std::vector<richtext::Run>& runs = std::get<richtext::Paragraph>(stored.blocks[0]).runs;
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs[0].text, "Plain");
     EXPECT_TRUE(runs[0].format.bold);

@@ -46,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BridgeSamples,
                                            "colours.rtf", "bullets.rtf", "numbered.rtf",
                                            "centred.rtf", "tabs.rtf", "accents.rtf", "unicode.rtf",
                                            "hyperlink.rtf", "picture.rtf", "skipped_groups.rtf",
-                                           "damaged.rtf", "not_rtf.txt"));
+                                           "damaged.rtf", "not_rtf.txt", "hidden_text.rtf",
+                                           "link_raw_bytes.rtf", "table_simple.rtf",
+                                           "table_merged.rtf", "table_nested.rtf"));
 
 TEST(Bridge, ShowsStylesListsAndLineBreaksAsQtDoes) {
     QTextDocument text;
@@ -73,11 +75,12 @@ TEST(Bridge, TextTypedWithoutAFormatTakesTheDocumentsDefaultSize) {
     text.setDefaultFont(QFont(QStringLiteral("Tahoma"), 8));
     QTextCursor(&text).insertText(QStringLiteral("typed\ttext"));
     const richtext::Document document = FromTextDocument(text);
-    ASSERT_EQ(document.paragraphs.size(), 1u);
-    ASSERT_EQ(document.paragraphs[0].runs.size(), 1u);
-    EXPECT_EQ(document.paragraphs[0].runs[0].text, "typed\ttext");
-    EXPECT_EQ(document.paragraphs[0].runs[0].format.size, 16);
-    EXPECT_EQ(document.paragraphs[0].runs[0].format.font, "");
+    ASSERT_EQ(document.blocks.size(), 1u);
+    const auto& paragraph = std::get<richtext::Paragraph>(document.blocks[0]);
+    ASSERT_EQ(paragraph.runs.size(), 1u);
+    EXPECT_EQ(paragraph.runs[0].text, "typed\ttext");
+    EXPECT_EQ(paragraph.runs[0].format.size, 16);
+    EXPECT_EQ(paragraph.runs[0].format.font, "");
     EXPECT_EQ(richtext::ReadRtf(richtext::WriteRtf(document)), document);
 }
 
@@ -89,7 +92,7 @@ TEST(Bridge, EmbeddedObjectsAreLeftOut) {
     cursor.insertText(QStringLiteral("after"));
     const richtext::Document document = FromTextDocument(text);
     std::string all;
-    for (const richtext::Run& run : document.paragraphs.at(0).runs)
+    for (const richtext::Run& run : std::get<richtext::Paragraph>(document.blocks.at(0)).runs)
         all += run.text;
     EXPECT_EQ(all, "beforeafter");
 }

@@ -1,122 +1,32 @@
-#include "cli/qmr.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "container/stream_collection.h"
-#include "document/json.h"
+#include "qmr_fixture.h"
 
 namespace qm::cli {
 namespace {
 
 using ::testing::HasSubstr;
-
+using testing::kSampleJson;
+using testing::Qmr;
+using testing::Result;
 namespace fs = std::filesystem;
-
-// Already in the exported form: articles in the order of the articles'
-// index (Category, Source, Title) and each `text` the rendering of its body.
-constexpr const char* kSampleJson = R"({
-  "topics": [
-    {"id": 1, "category": "News", "language": ""},
-    {"id": 2, "category": "Recipes", "language": "en"}
-  ],
-  "articles": [
-    {"id": 1, "category": "News", "source": "", "url": "", "title": "Caf\u00e9 opens \u20ac",
-     "body": "{\\rtf1\\ansi Strong coffee\\par Bitter \\'e9t\\'e9}", "text": "Strong coffee\nBitter \u00e9t\u00e9\n"},
-    {"id": 2, "category": "News", "source": "Daily", "url": "http://example.com/a",
-     "title": "First Story", "body": "Plain body\u0081", "text": "Plain body\u0081\n"},
-    {"id": 3, "category": "Recipes", "source": "", "url": "", "title": "Soup",
-     "body": "", "text": ""}
-  ]
-})";
-
-struct Result {
-    int code = 0;
-    std::string out;
-    std::string err;
-};
-
-class Qmr : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "qmr_test_" + std::to_string(::getpid()) + "_" +
-                           info->test_suite_name() + "_" + info->name();
-        for (char& c : name) {
-            c = c == '/' ? '_' : c;
-        }
-        dir_ = fs::temp_directory_path() / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        WriteFile("sample.json", kSampleJson);
-        ASSERT_EQ(Run({"import", Path("sample.json"), Path("doc.qmr")}).code, 0);
-    }
-
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    void WriteFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    }
-
-    std::string ReadFile(const std::string& name) const {
-        std::ifstream file(dir_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-
-    Result Run(const std::vector<std::string>& arguments) {
-        std::ostringstream out;
-        std::ostringstream err;
-        CommandContext context{out, err, [this] {
-                                   ++password_requests_;
-                                   return password_;
-                               }};
-        const int code = RunQmr(arguments, context);
-        return Result{code, out.str(), err.str()};
-    }
-
-    // `doc.qmr` stored again, enciphered with `key`.
-    void WriteEnciphered(const std::string& name, const std::string& key) const {
-        container::TStreamCollection collection;
-        collection.LoadCollectionFile(dir_ / "doc.qmr");
-        collection.Encrypted = true;
-        collection.Key = key;
-        collection.StoreCollectionFile(dir_ / name);
-    }
-
-    fs::path dir_;
-    std::string password_;
-    int password_requests_ = 0;
-};
 
 // The JSON text without its ids, so that documents can be compared by what
 // they store.
 std::string WithoutIds(const std::string& json) {
-    const document::JsonValue parsed = document::ParseJson(json);
-    document::JsonValue::Object root;
-    for (const auto& [name, records] : parsed.AsObject()) {
-        document::JsonValue::Array stripped;
-        for (const document::JsonValue& record : records.AsArray()) {
-            document::JsonValue::Object members;
-            for (const auto& member : record.AsObject()) {
-                if (member.first != "id") {
-                    members.push_back(member);
-                }
-            }
-            stripped.emplace_back(std::move(members));
+    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json);
+    for (auto& [name, records] : parsed.items()) {
+        for (auto& record : records) {
+            record.erase("id");
         }
-        root.emplace_back(name, std::move(stripped));
     }
-    return document::WriteJson(root);
+    return parsed.dump(2);
 }
 
 TEST_F(Qmr, ImportThenExportReproducesTheInput) {
@@ -138,10 +48,10 @@ TEST_F(Qmr, TextWithoutBodyIsStoredAsRichText) {
     WriteFile("text.json",
               R"({"topics":[{"category":"T"}],"articles":[{"category":"T","text":"one\ntwo"}]})");
     ASSERT_EQ(Run({"import", Path("text.json"), Path("text.qmr")}).code, 0);
-    const document::JsonValue exported = document::ParseJson(Run({"export", Path("text.qmr")}).out);
-    const document::JsonValue& article = exported.Find("articles")->AsArray().at(0);
-    EXPECT_THAT(article.Find("body")->AsString(), ::testing::StartsWith("{\\rtf1"));
-    EXPECT_EQ(article.Find("text")->AsString(), "one\ntwo\n");
+    const auto exported = nlohmann::json::parse(Run({"export", Path("text.qmr")}).out);
+    const auto& article = exported.at("articles").at(0);
+    EXPECT_THAT(article.at("body").get<std::string>(), ::testing::StartsWith("{\\rtf1"));
+    EXPECT_EQ(article.at("text"), "one\ntwo\n");
 }
 
 TEST_F(Qmr, UnencodableTextIsRefusedAndNothingIsWritten) {
@@ -149,7 +59,9 @@ TEST_F(Qmr, UnencodableTextIsRefusedAndNothingIsWritten) {
         "articles":[{"category":"T","title":"ok"},{"category":"T","title":"\u4e2d"}]})");
     const Result result = Run({"import", Path("bad.json"), Path("bad.qmr")});
     EXPECT_EQ(result.code, 2);
-    EXPECT_THAT(result.err, HasSubstr("article 2: title: character U+4E2D cannot be stored"));
+    EXPECT_THAT(
+        result.err,
+        HasSubstr("article 2 (line 2, column 51): title: character U+4E2D cannot be stored"));
     EXPECT_FALSE(fs::exists(Path("bad.qmr")));
 }
 
@@ -170,7 +82,7 @@ TEST_F(Qmr, EncipheredDocumentsAskForThePasswordOnlyThen) {
     password_ = "open sesame";
     const Result opened = Run({"list", Path("secret.qmr")});
     EXPECT_EQ(opened.code, 0) << opened.err;
-    EXPECT_EQ(opened.out, "News\t2\nRecipes\t1\n");
+    EXPECT_EQ(opened.out, "1\tNews\t2\n2\tRecipes\t1\n");
     EXPECT_EQ(password_requests_, 1);
 
     password_ = "wrong";
@@ -240,17 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"export", "{doc}", "-o", "{doc}"},
                     2,
                     "",
-                    "names the document itself"},
+                    "is the input itself"},
         CommandCase{"EmptySearchTerm", {"search", "{doc}", ""}, 2, "", "search term is empty"},
         CommandCase{"FileMissing", {"list", "{missing}"}, 2, "", "qmr list: "},
         CommandCase{"NotADocument", {"list", "{json}"}, 2, "", "qmr list: "},
         CommandCase{
             "ImportFileMissing", {"import", "{missing}", "{missing}"}, 2, "", "cannot open"},
-        CommandCase{"ListTopics", {"list", "{doc}"}, 0, "News\t2\nRecipes\t1\n", ""},
+        CommandCase{"ListTopics", {"list", "{doc}"}, 0, "1\tNews\t2\n2\tRecipes\t1\n", ""},
         CommandCase{"ListOneTopic",
                     {"list", "--topic", "News", "{doc}"},
                     0,
-                    "Caf\xC3\xA9 opens \xE2\x82\xAC\nFirst Story\n",
+                    "1\tCaf\xC3\xA9 opens \xE2\x82\xAC\n2\tFirst Story\n",
                     ""},
         CommandCase{"ListTopicNamesAreExact",
                     {"list", "{doc}", "--topic=news"},
@@ -260,19 +172,28 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SearchTitles",
                     {"search", "{doc}", "CAF\xC3\x89"},
                     0,
-                    "News\tCaf\xC3\xA9 opens \xE2\x82\xAC\n",
+                    "1\tNews\tCaf\xC3\xA9 opens \xE2\x82\xAC\n",
                     ""},
-        CommandCase{"SearchTitlesOnly", {"search", "{doc}", "coffee"}, 0, "", ""},
+        CommandCase{"NothingMatches", {"search", "{doc}", "coffee"}, 1, "", ""},
         CommandCase{"SearchBodies",
                     {"search", "--body", "{doc}", "COFFEE"},
                     0,
-                    "News\tCaf\xC3\xA9 opens \xE2\x82\xAC\n",
+                    "1\tNews\tCaf\xC3\xA9 opens \xE2\x82\xAC\n",
                     ""},
         CommandCase{"SearchBodyAccents",
                     {"search", "{doc}", "--body", "\xC3\x89T\xC3\x89"},
                     0,
-                    "News\tCaf\xC3\xA9 opens \xE2\x82\xAC\n",
+                    "1\tNews\tCaf\xC3\xA9 opens \xE2\x82\xAC\n",
                     ""},
+        CommandCase{"SearchWithoutAccents",
+                    {"search", "{doc}", "CAFE"},
+                    0,
+                    "1\tNews\tCaf\xC3\xA9 opens \xE2\x82\xAC\n",
+                    ""},
+        CommandCase{"FormatAlias", {"export", "{doc}", "--format", "md"}, 0, nullptr, ""},
+        CommandCase{"HelpForOneCommand", {"help", "list"}, 0, nullptr, ""},
+        CommandCase{"HelpForNoCommand", {"help", "frobnicate"}, 2, "", "unknown command"},
+        CommandCase{"VersionTakesNoArguments", {"--version", "extra"}, 2, "", "takes no arguments"},
         CommandCase{"CheckSound", {"check", "{doc}"}, 0, "", "no problems found"},
         CommandCase{"ExportText",
                     {"export", "{doc}", "--format", "text"},

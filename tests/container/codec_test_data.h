@@ -47,10 +47,11 @@ inline std::vector<std::uint8_t> ArticleText(std::size_t size, std::uint32_t see
     return text;
 }
 
-inline std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
+inline std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data,
+                                          TCompressionLevel level = TCompressionLevel::Default) {
     TMemoryStream input(data);
     TMemoryStream output;
-    CompressStream(input, output);
+    CompressStream(input, output, level);
     return Contents(output);
 }
 

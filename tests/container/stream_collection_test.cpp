@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec_test_data.h"
+#include "container/bit_writer.h"
 #include "container/corrupt_file.h"
 #include "container/file_io.h"
 #include "container/stream_cipher.h"
 #include "container/stream_error.h"
+#include "container/stream_io.h"
 
 namespace qm::container {
 namespace {
@@ -270,6 +273,36 @@ TEST_F(StreamCollectionLoadFailure, WrongSignatureIsCorrupt) {
     ExpectLoadFails<ECorruptFile>(FileOf({0x20, 0x20}, {1, 2, 3}), 3);
 }
 
+// A few bytes of blocks that decode in no bits claim half a gigabyte of
+// zeros; the collection is refused at its signature, after one window.
+TEST_F(StreamCollectionLoadFailure, CompressedBombFailsAtTheSignature) {
+    TMemoryStream payload;
+    WriteLittleEndian(payload, std::uint32_t{512u << 20});
+    lzh::TBitWriter writer(payload);
+    for (int block = 0; block < 32; ++block) {
+        for (const auto& [bits, value] : {std::pair<unsigned, std::uint32_t>{16, 65535},
+                                          {5, 0},
+                                          {5, 0},
+                                          {9, 0},
+                                          {9, 509},
+                                          {4, 0},
+                                          {4, 0}})
+            writer.Write(bits, value);
+    }
+    writer.Finish();
+    ASSERT_LT(payload.Size(), 240u);
+    ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, Contents(payload)), 1);
+}
+
+// The compressed form states the length of the whole collection stream, so
+// more than its entries take is damage, and expanding it would cost all the
+// length claims.
+TEST_F(StreamCollectionLoadFailure, StatedLengthBeyondTheLastEntryIsCorrupt) {
+    auto stream = OneEntry(1, 1);
+    stream.push_back(0);
+    ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, Compress(stream)), 1);
+}
+
 TEST_F(StreamCollectionLoadFailure, CompressedPayloadUnderThePlainFlagIsCorrupt) {
     ExpectLoadFails<ECorruptFile>(FileOf({0x20, 0x20}, Compress(OneEntry(1, 1))), 1);
 }
@@ -397,6 +430,22 @@ TEST_F(StreamCollectionFile, StoreThroughALinkReplacesTheLinkedFile) {
     plain_.StoreCollectionFile(link);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(Contents(ReadWholeFile(target)), Written(plain_));
+}
+
+// A device, a pipe or a folder is never swapped for a regular file, also
+// not through a link (as root, replacing /dev/full would damage the
+// system).
+TEST_F(StreamCollectionFile, StoreRefusesWhatIsNotARegularFile) {
+    const auto fifo = folder_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto link = folder_ / "link-to-device";
+    std::filesystem::create_symlink("/dev/null", link);
+    for (const std::filesystem::path& target : {fifo, link, folder_}) {
+        EXPECT_THROW(plain_.StoreCollectionFile(target), EFCreateError) << target;
+    }
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
 }
 
 TEST_F(StreamCollectionFile, MissingFileCannotBeOpened) {

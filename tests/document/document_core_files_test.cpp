@@ -5,6 +5,7 @@
 #include <random>
 #include <thread>
 
+#include "container/stream_collection.h"
 #include "document/document_file.h"
 #include "document_core_fixture.h"
 
@@ -115,6 +116,50 @@ TEST_F(DocumentCoreFiles, RandomlyDamagedFilesOpenSoundOrLeaveTheDocumentAlone) 
     }
     EXPECT_FALSE(corruptReports_.empty());
 }
+
+// A container the collection reads without complaint whose tables are no
+// document: stored plain or under a key of its own.
+struct StrangerFile {
+    const char* Name;
+    bool Compressed;
+    const char* Key;
+};
+
+class RefusedStranger : public DocumentCoreFiles,
+                        public ::testing::WithParamInterface<StrangerFile> {};
+
+TEST_P(RefusedStranger, LeavesHowTheOpenDocumentIsSaved) {
+    const std::string good = Sample("good.qmr");
+    ASSERT_EQ(core.Open(good), TOpenResult::Opened);
+    ASSERT_EQ(Bytes(good)[0], '&') << "the program saves compressed";
+
+    const StrangerFile& stranger = GetParam();
+    container::TStreamCollection collection;
+    collection.Compressed = stranger.Compressed;
+    collection.Encrypted = *stranger.Key != '\0';
+    collection.Key = stranger.Key;
+    container::TMemoryStream junk(std::vector<std::uint8_t>(100, 7));
+    collection.PutStream("index", junk);
+    collection.PutStream("main", junk);
+    const std::string strange = directory.File("strange.qmr").string();
+    collection.StoreCollectionFile(strange);
+    core.StreamCollection1.OnAskForKey = [&](container::TStreamCollection&) {
+        return std::string(stranger.Key);
+    };
+    EXPECT_EQ(core.Open(strange), TOpenResult::Refused);
+
+    core.AddTopic("Added");
+    ASSERT_TRUE(core.Save(Answers(true)));
+    const std::vector<char> saved = Bytes(good);
+    EXPECT_EQ(saved[0], '&') << "still compressed";
+    EXPECT_EQ(saved[1], ' ') << "not enciphered";
+    EXPECT_EQ(ReadDocumentContents(good).Topics.size(), 4u) << "opens without any key";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RefusedStranger,
+                         ::testing::Values(StrangerFile{"Plain", false, ""},
+                                           StrangerFile{"Enciphered", true, "stranger"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DocumentCoreFiles, SaveAsksForANameOnceAndClearsModified) {
     core.AddTopic("Travel");

@@ -11,7 +11,10 @@
 #include "document/document_tables.h"
 #include "document_test_support.h"
 #include "engine/blob_slot.h"
+#include "engine/byte_order.h"
+#include "engine/field_codec.h"
 #include "engine/index_header.h"
+#include "engine/index_key.h"
 #include "engine/record_header.h"
 
 namespace qm::document {
@@ -39,7 +42,12 @@ protected:
 
 TEST_F(DocumentFile, ContentsComeBackInIndexOrder) {
     const DocumentContents contents = ReadDocumentContents(path_);
-    const DocumentContents sample = SampleContents();
+    DocumentContents sample = SampleContents();
+    // The engine numbers the records in the order they were added.
+    for (std::size_t i = 0; i < sample.Topics.size(); ++i)
+        sample.Topics[i].ID = static_cast<std::int32_t>(i + 1);
+    for (std::size_t i = 0; i < sample.Articles.size(); ++i)
+        sample.Articles[i].ID = static_cast<std::int32_t>(i + 1);
     // Byte order: upper case before lower case; equal keys keep insertion order.
     EXPECT_EQ(contents.Topics,
               (std::vector<TopicValues>{sample.Topics[2], sample.Topics[0], sample.Topics[1]}));
@@ -117,6 +125,87 @@ TEST_F(DocumentFile, MissingStreamIsAProblem) {
     EXPECT_THROW(ReadDocumentContents(path_), EDocumentDamaged);
 }
 
+// A sample document whose collection is changed by hand before it is
+// stored again.
+struct CraftedFile {
+    const char* Name;
+    std::function<void(container::TStreamCollection&)> Craft;
+    // How the first problem the checker gives begins.
+    const char* Expected;
+};
+
+void EmptyStream(container::TStreamCollection& collection, const char* name) {
+    container::TMemoryStream empty;
+    collection.PutStream(name, empty);
+}
+
+// Puts `bytes` at `at` in the index file of the topics image.
+void PatchTopicsIndex(container::TStreamCollection& collection, std::size_t at,
+                      const std::vector<std::uint8_t>& bytes) {
+    container::TMemoryStream topics;
+    collection.FetchStream("index", topics);
+    const std::span<std::uint8_t> image = topics.Bytes();
+    const std::size_t indexAt = 8 + engine::GetLittleEndian<std::uint32_t>(image.data());
+    std::copy(bytes.begin(), bytes.end(),
+              image.begin() + static_cast<std::ptrdiff_t>(indexAt + at));
+    collection.PutStream("index", topics);
+}
+
+// Writes the sample document to `path` with its collection changed.
+void WriteChangedSample(const std::filesystem::path& path,
+                        const std::function<void(container::TStreamCollection&)>& change) {
+    WriteDocumentContents(SampleContents(), path);
+    container::TStreamCollection collection;
+    collection.LoadCollectionFile(path);
+    change(collection);
+    collection.StoreCollectionFile(path);
+}
+
+class CraftedDocument : public ::testing::TestWithParam<CraftedFile> {};
+
+TEST_P(CraftedDocument, IsAProblemAndRefusedByEveryReader) {
+    TempDirectory directory;
+    const auto path = directory.File("crafted.qmr");
+    WriteChangedSample(path, GetParam().Craft);
+
+    const std::vector<std::string> problems = CheckDocumentFile(path);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems[0].rfind(GetParam().Expected, 0), 0u) << problems[0];
+    EXPECT_ANY_THROW(InspectDocumentFile(path));
+    EXPECT_THROW(ReadDocumentContents(path), EDocumentDamaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CraftedDocument,
+    ::testing::Values(
+        // A table image has its length prefixes even for an empty table, so
+        // an empty stream is damage, not an empty table.
+        CraftedFile{"TopicsStreamEmpty", [](auto& c) { EmptyStream(c, "index"); },
+                    "cat.dat: image refused"},
+        CraftedFile{"ArticlesStreamEmpty", [](auto& c) { EmptyStream(c, "main"); },
+                    "data.dat: image refused"},
+        CraftedFile{"NoStreamAtAll", [](auto& c) { c.DropAllStreams(); },
+                    "the stream \"index\" is missing"},
+        // Keys of the index "index" are 108 bytes; cursors would read them
+        // by the stated length.
+        CraftedFile{"IndexKeyLength",
+                    [](auto& c) {
+                        PatchTopicsIndex(c, 14 + 120 + 31, {5, 0});
+                    },
+                    "cat.dat: image refused"},
+        CraftedFile{"RecordStateKeyLength",
+                    [](auto& c) {
+                        PatchTopicsIndex(c, 14 + 31 * 120 + 31, {108, 0});
+                    },
+                    "cat.dat: image refused"},
+        // The next new page would go there, growing the file to it.
+        CraftedFile{"NextPageOffsetFarBeyondTheFile",
+                    [](auto& c) {
+                        PatchTopicsIndex(c, 9, {0x00, 0x94, 0x35, 0x77});
+                    },
+                    "cat.dat: image refused"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // Damage done to the loaded tables behind the cursors' backs, then saved, so
 // that the image is well-formed but its contents disagree.
 struct Damage {
@@ -140,6 +229,35 @@ void ChangeRecord(TDocumentTables& tables, bool articles, std::int32_t number,
 
 const engine::FieldDescriptor& ArticleField(TDocumentTables& tables, int number) {
     return tables.Articles().Field(number);
+}
+
+// Makes topic 3 ("Cooking") a second topic 2: its fields through the
+// cursor, which moves its keys, then its ID in the slot and at the end of
+// its key in every index, where the ID or the auto-increment tail lies.
+void DuplicateTopic(TDocumentTables& t) {
+    engine::TDataCursor& topics = t.Topics();
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(topics.RecordSize()));
+    ASSERT_EQ(topics.GoToPosition(1, image), 0);
+    engine::WriteFieldValue(topics.Field(2), image, std::string("travel"));
+    engine::WriteFieldValue(topics.Field(3), image, std::string("en"));
+    topics.UpdateCurrentRecord(image, true, true);
+    ChangeRecord(t, false, 3, [](std::span<std::uint8_t> record) {
+        engine::PutLittleEndian<std::int32_t>(record.data() + engine::RecordHeader::kAutoIncAt, 2);
+    });
+    const auto idTwo = engine::RecordStateKey(engine::kRecordActive, 2);
+    engine::TIndexFile& index = topics.Table().IndexFile();
+    for (const int number : {engine::kPrimaryIndex, 1, engine::kRecordStateIndex}) {
+        const engine::TPageRef leaf = index.LoadRoot(number);
+        for (int position = 1; position <= leaf->Count(); ++position) {
+            if (leaf->Reference(position) != 3)
+                continue;
+            std::vector<std::uint8_t> key(leaf->Key(position),
+                                          leaf->Key(position) + leaf->KeyLength());
+            std::copy(idTwo.end() - 4, idTwo.end(), key.end() - 4);
+            leaf->SetCurrentPosition(position);
+            leaf->ReplaceCurrentKey(key.data());
+        }
+    }
 }
 
 const Damage kDamages[] = {
@@ -181,6 +299,12 @@ const Damage kDamages[] = {
          });
      },
      "blob chain is damaged"},
+    {"LastAutoIncValueBelowTheStoredIds",
+     [](TDocumentTables& t) { t.Topics().Table().DataFile().SetLastAutoIncValue(1); },
+     "last auto-increment value 1 is below the stored value 3"},
+    // Deleting either would take the other's keys by their bytes.
+    {"TwoTopicsWithOneIdAndEqualKeys", DuplicateTopic,
+     "records 2 and 3 hold one auto-increment value 2"},
     {"RequiredFlagDropped",
      [](TDocumentTables& t) {
          engine::TDataFile& data = t.Topics().Table().DataFile();
@@ -196,10 +320,7 @@ class DamagedDocument : public ::testing::TestWithParam<Damage> {};
 TEST_P(DamagedDocument, IsReportedAndRefused) {
     TempDirectory directory;
     const auto path = directory.File("damaged.qmr");
-    WriteDocumentContents(SampleContents(), path);
-    {
-        container::TStreamCollection collection;
-        collection.LoadCollectionFile(path);
+    WriteChangedSample(path, [this](container::TStreamCollection& collection) {
         TDocumentTables tables;
         for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
             container::TMemoryStream image;
@@ -211,8 +332,7 @@ TEST_P(DamagedDocument, IsReportedAndRefused) {
             container::TMemoryStream image = tables.SaveImage(*schema);
             collection.PutStream(schema->StreamName, image);
         }
-        collection.StoreCollectionFile(path);
-    }
+    });
     const std::vector<std::string> problems = CheckDocumentFile(path);
     std::string all;
     for (const std::string& line : problems)

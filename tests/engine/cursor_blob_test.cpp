@@ -30,20 +30,6 @@ protected:
         return ArticleOf(image);
     }
 
-    std::string BodyOf(std::vector<std::uint8_t> image) {
-        EXPECT_EQ(cursor_->OpenBlob(kItemField, image, TBlobOpenMode::Read), 0);
-        std::int64_t size = -1;
-        EXPECT_EQ(cursor_->BlobSize(kItemField, image, size), 0);
-        std::string body(static_cast<std::size_t>(size), '\0');
-        std::int64_t delivered = 0;
-        EXPECT_EQ(cursor_->ReadBlob(kItemField, image, 0, size,
-                                    reinterpret_cast<std::uint8_t*>(body.data()), delivered),
-                  0);
-        EXPECT_EQ(delivered, size);
-        EXPECT_EQ(cursor_->CloseBlob(kItemField, image), 0);
-        return body;
-    }
-
     std::vector<std::uint8_t> CurrentImage() {
         std::vector<std::uint8_t> image = NewImage();
         EXPECT_EQ(cursor_->ReadCurrent(image, false), 0);

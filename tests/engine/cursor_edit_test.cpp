@@ -14,29 +14,7 @@ using testing::Article;
 using testing::CursorFixture;
 using testing::RaisedCode;
 
-class CursorEdit : public CursorFixture {
-protected:
-    // The table's three files as the cursor's changes leave them once
-    // flushed. Headers are written only when changed, so that a flush after
-    // no change leaves the change counters as they were.
-    std::vector<std::vector<std::uint8_t>> FlushedFiles() {
-        TDataTable& table = cursor_->Table();
-        table.FlushTableFiles(false, false, false);
-        std::vector<std::vector<std::uint8_t>> contents;
-        for (TFileHandler* file :
-             std::vector<TFileHandler*>{&table.DataFile(), &table.IndexFile(), &table.BlobFile()}) {
-            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->FileLength()));
-            file->ReadAt(0, bytes.data(), static_cast<std::int32_t>(bytes.size()), false);
-            contents.push_back(std::move(bytes));
-        }
-        return contents;
-    }
-
-    void ExpectSoundIndexes() {
-        const TIndexCheckResult check = CheckIndexFile(cursor_->Table().IndexFile());
-        EXPECT_TRUE(check.Sound()) << ::testing::PrintToString(check.Problems);
-    }
-};
+class CursorEdit : public CursorFixture {};
 
 TEST_F(CursorEdit, InsertIntoTheActiveRangeCountsAndPositionsOnTheNewRecord) {
     Insert({"a", "s", "t1"});
@@ -92,20 +70,39 @@ INSTANTIATE_TEST_SUITE_P(ByPlace, CursorRemoval,
                                            RemovalCase{"Last", 3, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CursorEdit, DuplicatePrimaryKeyChangesNothing) {
-    Insert({"a", "s", "1"});
-    Insert({"a", "s", "2"});
-    // The next ID is taken already: the header's counter is turned back, as
-    // a damaged or hand-edited file could have it.
-    std::vector<std::uint8_t> image = ImageOf({"b", "s", "3"});
+// The next ID follows the header's last value, wrapping from 2147483647 to
+// 1; a value some record holds already (the header lags behind, as a
+// damaged file could have it, or the values wrapped) is passed over rather
+// than failing this and every later insert on the primary key.
+struct AutoIncCase {
+    const char* Name;
+    int Records;
+    std::int32_t Last;
+    std::int32_t Expected;
+};
+
+class CursorAutoInc : public CursorEdit, public ::testing::WithParamInterface<AutoIncCase> {};
+
+TEST_P(CursorAutoInc, NextIdIsTheFirstFreeValueAfterTheLast) {
+    for (int i = 0; i < GetParam().Records; ++i)
+        Insert({"a", "s", std::to_string(i)});
     TDataFile& data = cursor_->Table().DataFile();
-    data.SetLastAutoIncValue(1);
-    const auto rewound = FlushedFiles();
-    EXPECT_EQ(RaisedCode([&] { cursor_->InsertNewRecord(image, true); }), kKeyViolation);
-    EXPECT_EQ(FlushedFiles(), rewound) << "no slot, key or count changed";
-    EXPECT_EQ(cursor_->CountRecords(), 2);
+    data.SetLastAutoIncValue(GetParam().Last);
+    EXPECT_EQ(Insert({"b", "s", "new"}).Id, GetParam().Expected);
+    EXPECT_EQ(Insert({"b", "s", "next"}).Id, GetParam().Expected + 1);
+    EXPECT_EQ(data.Header().LastAutoIncValue, GetParam().Expected + 1);
+    EXPECT_EQ(cursor_->CountRecords(), GetParam().Records + 2);
     ExpectSoundIndexes();
 }
+
+INSTANTIATE_TEST_SUITE_P(Headers, CursorAutoInc,
+                         ::testing::Values(AutoIncCase{"Following", 2, 2, 3},
+                                           AutoIncCase{"Ahead", 2, 10, 11},
+                                           AutoIncCase{"LaggingBehind", 2, 1, 3},
+                                           AutoIncCase{"Rewound", 3, 0, 4},
+                                           AutoIncCase{"WrapOnAnEmptyTable", 0, 2147483647, 1},
+                                           AutoIncCase{"WrapOntoTakenValues", 2, 2147483647, 3}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CursorEdit, RefusedRecordChecksChangeNothing) {
     Insert({"a", "s", "1"});

@@ -13,6 +13,7 @@
 #include "engine/data_directory.h"
 #include "engine/data_session.h"
 #include "engine/field_codec.h"
+#include "engine/index_checker.h"
 #include "engine/table_definition_check.h"
 
 namespace qm::engine::testing {
@@ -134,6 +135,42 @@ protected:
         while (cursor_->ReadNext(image) == 0)
             articles.push_back(ArticleOf(image));
         return articles;
+    }
+
+    // The body of the article in `image`, read through a blob opened on it.
+    std::string BodyOf(std::vector<std::uint8_t> image) {
+        EXPECT_EQ(cursor_->OpenBlob(kItemField, image, TBlobOpenMode::Read), 0);
+        std::int64_t size = -1;
+        EXPECT_EQ(cursor_->BlobSize(kItemField, image, size), 0);
+        std::string body(static_cast<std::size_t>(size), '\0');
+        std::int64_t delivered = 0;
+        EXPECT_EQ(cursor_->ReadBlob(kItemField, image, 0, size,
+                                    reinterpret_cast<std::uint8_t*>(body.data()), delivered),
+                  0);
+        EXPECT_EQ(delivered, size);
+        EXPECT_EQ(cursor_->CloseBlob(kItemField, image), 0);
+        return body;
+    }
+
+    // The table's three files as the cursor's changes leave them once
+    // flushed. Headers are written only when changed, so that a flush after
+    // no change leaves the change counters as they were.
+    std::vector<std::vector<std::uint8_t>> FlushedFiles() {
+        TDataTable& table = cursor_->Table();
+        table.FlushTableFiles(false, false, false);
+        std::vector<std::vector<std::uint8_t>> contents;
+        for (TFileHandler* file :
+             std::vector<TFileHandler*>{&table.DataFile(), &table.IndexFile(), &table.BlobFile()}) {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->FileLength()));
+            file->ReadAt(0, bytes.data(), static_cast<std::int32_t>(bytes.size()), false);
+            contents.push_back(std::move(bytes));
+        }
+        return contents;
+    }
+
+    void ExpectSoundIndexes() {
+        const TIndexCheckResult check = CheckIndexFile(cursor_->Table().IndexFile());
+        EXPECT_TRUE(check.Sound()) << ::testing::PrintToString(check.Problems);
     }
 
     // A master-detail range on one category.

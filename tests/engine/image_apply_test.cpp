@@ -176,6 +176,19 @@ void PutByte(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint8_t valu
     bytes.at(at) = value;
 }
 
+// Where the index header keeps the secondary index "byTitle" and the
+// record-state index, and its next page offset.
+constexpr std::size_t kByTitleDescriptor = 14 + 120;
+constexpr std::size_t kRecordStateDescriptor = 14 + 31 * 120;
+constexpr std::size_t kKeyLengthAt = 31;
+constexpr std::size_t kNextPageOffsetAt = 9;
+constexpr std::size_t kBlobEndOffsetAt = 13;
+
+void AddToInt32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t amount) {
+    PutLittleEndian<std::int32_t>(bytes.data() + at,
+                                  GetLittleEndian<std::int32_t>(bytes.data() + at) + amount);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Damages, TableImageDamageTest,
     ::testing::Values(
@@ -201,6 +214,35 @@ INSTANTIATE_TEST_SUITE_P(
         ImageDamage{"IndexSecondaryCount", [](auto& p) { PutByte(p.Index, 13, 40); },
                     kHeaderCorrupt},
         ImageDamage{"IndexShorterThanHeader", [](auto& p) { p.Index.resize(100); }, kHeaderCorrupt},
+        // Cursors compare keys by their index's key length.
+        ImageDamage{"KeyLengthOtherThanItsFields",
+                    [](auto& p) { PutByte(p.Index, kByTitleDescriptor + kKeyLengthAt, 5); },
+                    kHeaderCorrupt},
+        ImageDamage{"RecordStateKeyLength",
+                    [](auto& p) { PutByte(p.Index, kRecordStateDescriptor + kKeyLengthAt, 9); },
+                    kHeaderCorrupt},
+        ImageDamage{"RecordStateUnique",
+                    [](auto& p) { PutByte(p.Index, kRecordStateDescriptor + 35, 1); },
+                    kHeaderCorrupt},
+        ImageDamage{"IndexDescendingUnlikeTheTables",
+                    [](auto& p) { PutByte(p.Index, kByTitleDescriptor + 33, 1); }, kHeaderCorrupt},
+        ImageDamage{"IndexNamedUnlikeTheTables",
+                    [](auto& p) { PutByte(p.Index, kByTitleDescriptor + 3, 'X'); }, kHeaderCorrupt},
+        // A new page goes to the next page offset, which would grow the file
+        // to wherever the header says.
+        ImageDamage{"NextPageOffsetFarBeyondTheFile",
+                    [](auto& p) {
+                        PutLittleEndian<std::int32_t>(p.Index.data() + kNextPageOffsetAt,
+                                                      2'000'000'000);
+                    },
+                    kHeaderCorrupt},
+        ImageDamage{"NextPageOffsetOnePageBeyond",
+                    [](auto& p) { AddToInt32(p.Index, kNextPageOffsetAt, 4096); }, kHeaderCorrupt},
+        ImageDamage{"NextPageOffsetShortOfTheFile",
+                    [](auto& p) { p.Index.resize(p.Index.size() + 4096); }, kHeaderCorrupt},
+        ImageDamage{"BlobEndOffsetBeyondTheFile",
+                    [](auto& p) { AddToInt32(p.Blob, kBlobEndOffsetAt, 512 * 1000); },
+                    kHeaderCorrupt},
         ImageDamage{"BlobVersion", [](auto& p) { PutByte(p.Blob, 8, 0); }, kWrongVersion},
         ImageDamage{"BlobFreeHeadOutside",
                     [](auto& p) { PutLittleEndian<std::int32_t>(p.Blob.data() + 9, 777); },

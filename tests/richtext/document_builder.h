@@ -35,6 +35,9 @@ public:
     Look Colour(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
         return With([&](CharacterFormat& f) { f.colour = richtext::Colour{red, green, blue}; });
     }
+    Look Hidden() const {
+        return With([](CharacterFormat& f) { f.hidden = true; });
+    }
     operator CharacterFormat() const { return format_; }
 
 private:
@@ -100,11 +103,53 @@ inline Paragraph MakeParagraph(std::vector<Run> runs, ParagraphFormat format = {
     return paragraph;
 }
 
-inline Document MakeDocument(std::vector<Paragraph> paragraphs) {
+inline Border MakeBorder(BorderStyle style, int width,
+                         std::optional<Colour> colour = std::nullopt) {
+    Border border;
+    border.style = style;
+    border.width = width;
+    border.colour = colour;
+    return border;
+}
+
+inline CellFormat MakeCellFormat(int right_boundary, Merge horizontal = Merge::kNone,
+                                 Merge vertical = Merge::kNone) {
+    CellFormat format;
+    format.right_boundary = right_boundary;
+    format.horizontal_merge = horizontal;
+    format.vertical_merge = vertical;
+    return format;
+}
+
+inline Cell MakeCell(std::vector<Block> blocks, CellFormat format) {
+    Cell cell;
+    cell.blocks = std::move(blocks);
+    cell.format = std::move(format);
+    return cell;
+}
+
+inline Row MakeRow(std::vector<Cell> cells, int gap = 0, int left = 0) {
+    Row row;
+    row.cells = std::move(cells);
+    row.format.gap = gap;
+    row.format.left = left;
+    return row;
+}
+
+inline Table MakeTable(std::vector<Row> rows) {
+    Table table;
+    table.rows = std::move(rows);
+    return table;
+}
+
+inline Document MakeDocument(std::vector<Block> blocks) {
     Document document;
-    document.paragraphs = std::move(paragraphs);
+    document.blocks = std::move(blocks);
     return document;
 }
+
+// The paragraphs of a document that is expected to hold no table.
+std::vector<Paragraph> Paragraphs(const Document& document);
 
 // Readable failure output for whole documents.
 void PrintTo(const Document& document, std::ostream* out);

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         InstructionCase{"NoArgument", "HYPERLINK", std::nullopt},
         InstructionCase{"OtherField", "PAGE", std::nullopt},
         InstructionCase{"LongerKeyword", "HYPERLINKS \"u\"", std::nullopt},
-        InstructionCase{"TrailingSwitch", "HYPERLINK \"u\" \\", "u"}),
+        InstructionCase{"TrailingSwitch", "HYPERLINK \"u\" \\", "u"},
+        InstructionCase{"SwitchNamedByAWideCharacter", "HYPERLINK \\›£x", "£x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HyperlinkInstruction, FormatReadsBackAsTheSameTarget) {
@@ -51,6 +52,13 @@ TEST(HyperlinkInstruction, LongTargetsAreCutOnACharacterBoundary) {
     const auto parsed = ParseHyperlinkInstruction(FormatHyperlinkInstruction(target));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(*parsed, target.substr(0, kMaxLinkTargetLength - 1));
+}
+
+TEST(PercentEncodedTarget, EncodesWhatAUrlCannotCarryAndKeepsTheRest) {
+    EXPECT_EQ(PercentEncodedTarget("http://a.example/p?q=1&r=%20#frag"),
+              "http://a.example/p?q=1&r=%20#frag");
+    EXPECT_EQ(PercentEncodedTarget("http://a.example/caf\xC3\xA9 \"x\"<y>\\{|}^`\t\x7F"),
+              "http://a.example/caf%C3%A9%20%22x%22%3Cy%3E%5C%7B%7C%7D%5E%60%09%7F");
 }
 
 TEST(SafeLinkTarget, AllowsOnlyAddressesThatDoNoHarm) {

@@ -22,9 +22,9 @@ TEST_P(Markdown, Renders) {
 }
 
 Document Lines(std::vector<std::string> texts) {
-    std::vector<Paragraph> paragraphs;
+    std::vector<Block> paragraphs;
     for (auto& text : texts) {
-        paragraphs.push_back(MakeParagraph({MakeRun(std::move(text))}));
+        paragraphs.emplace_back(MakeParagraph({MakeRun(std::move(text))}));
     }
     return MakeDocument(std::move(paragraphs));
 }
@@ -34,6 +34,10 @@ Document OneParagraph(std::vector<richtext::Run> runs) {
 }
 
 const Look kPlain;
+
+Cell TextCell(std::vector<richtext::Run> runs) {
+    return MakeCell({MakeParagraph(std::move(runs))}, CellFormat{});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Markdown,
@@ -91,7 +95,41 @@ INSTANTIATE_TEST_SUITE_P(
                      "one\\\ntwo\n\nstart\n\nend\n\na\\\n\\\nb\n\n\\*\\*\n"},
         MarkdownCase{"LineBreakInsideEmphasis", OneParagraph({MakeRun("a\nb", kPlain.Bold())}),
                      "**a**\\\n**b**\n"},
-        MarkdownCase{"BlankParagraphsOnlySeparate", Lines({"a", "", " \t", "b"}), "a\n\nb\n"}),
+        MarkdownCase{"BlankParagraphsOnlySeparate", Lines({"a", "", " \t", "b"}), "a\n\nb\n"},
+        MarkdownCase{
+            "HiddenText",
+            MakeDocument({MakeParagraph({MakeRun("a "), MakeRun("secret ", kPlain.Hidden()),
+                                         MakeRun("b", kPlain.Bold())}),
+                          MakeParagraph({MakeRun("gone", kPlain.Hidden())},
+                                        Layout().List(ListKind::kBullet)),
+                          MakeParagraph({MakeRun("c")})}),
+            "a **b**\n\nc\n"},
+        MarkdownCase{
+            "TableHeaderIsAsWideAsTheWidestRow",
+            MakeDocument(
+                {MakeParagraph({MakeRun("before")}),
+                 MakeTable({MakeRow({TextCell({MakeRun("h1")}), TextCell({MakeRun("h2")})}),
+                            MakeRow({TextCell({MakeRun("a", kPlain.Italic())})}),
+                            MakeRow({TextCell({}), TextCell({MakeRun("b")}),
+                                     TextCell({MakeRun("c")})})}),
+                 MakeParagraph({MakeRun("after")})}),
+            "before\n\n| h1 | h2 |  |\n| --- | --- | --- |\n| *a* |\n|  | b | c |\n\n"
+            "after\n"},
+        MarkdownCase{"TableCellOnOneLine",
+                     MakeDocument({MakeTable({MakeRow({MakeCell(
+                         {MakeParagraph({MakeRun("line\nbreak\tand tab")}),
+                          MakeParagraph({MakeRun("one")}, Layout().List(ListKind::kNumbered)),
+                          MakeParagraph({MakeRun("two")}, Layout().List(ListKind::kNumbered)),
+                          MakeParagraph({}),
+                          MakeTable({MakeRow({TextCell({MakeRun("in", kPlain.Bold())}),
+                                              TextCell({MakeRun("side")})})}),
+                          MakeParagraph({MakeRun("end")})},
+                         CellFormat{})})})}),
+                     "| line break and tab 1. one 2. two **in** side end |\n| --- |\n"},
+        MarkdownCase{"TablePipesAreEscaped",
+                     MakeDocument({MakeTable({MakeRow({TextCell(
+                         {MakeRun("a|b "), MakeRun("l|nk", kPlain, "http://x/?a|b")})})})}),
+                     "| a\\|b [l\\|nk](http://x/?a\\|b) |\n| --- |\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -22,7 +22,7 @@ std::string Body(std::string_view fragment) {
 
 std::vector<std::string> Texts(const Document& document) {
     std::vector<std::string> texts;
-    for (const Paragraph& paragraph : document.paragraphs) {
+    for (const Paragraph& paragraph : Paragraphs(document)) {
         std::string text;
         for (const Run& run : paragraph.runs) {
             text += run.text;
@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"DoubleUnderline", "\\uldb x", kArial.Underline()},
         FormatCase{"Strike", "\\strike x", kArial.Strike()},
         FormatCase{"StrikeOff", "\\strike\\strike0 x", kArial},
+        FormatCase{"Hidden", "\\v x", kArial.Hidden()},
+        FormatCase{"HiddenOff", "\\v\\v0 x", kArial},
         FormatCase{"Font", "\\f1 x", Look().Font("Times New Roman")},
         FormatCase{"UnknownFont", "\\f7 x", Look()},
         FormatCase{"Size", "\\fs20 x", kArial.Size(20)},
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Colour", "\\cf1 x", kArial.Colour(255, 0, 0)},
         FormatCase{"AutomaticColour", "\\cf2\\cf0 x", kArial},
         FormatCase{"ColourOutOfTable", "\\cf9 x", kArial},
-        FormatCase{"PlainResetsAll", "\\b\\i\\ul\\strike\\f1\\fs30\\cf2\\plain x", kArial},
+        FormatCase{"PlainResetsAll", "\\b\\i\\ul\\strike\\v\\f1\\fs30\\cf2\\plain x", kArial},
         FormatCase{"LanguageIgnored", "\\lang1036 x", kArial}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -115,9 +117,9 @@ TEST(ReaderParagraphFormat, TabStopsAreCappedLikeTheControl) {
         fragment += "\\tx" + std::to_string(i * 100);
     }
     const Document document = ReadRtf(Body(fragment + " x"));
-    ASSERT_EQ(document.paragraphs.size(), 1u);
-    EXPECT_EQ(document.paragraphs[0].format.tab_stops.size(), 32u);
-    EXPECT_EQ(document.paragraphs[0].format.tab_stops.back(), 3200);
+    ASSERT_EQ(Paragraphs(document).size(), 1u);
+    EXPECT_EQ(Paragraphs(document)[0].format.tab_stops.size(), 32u);
+    EXPECT_EQ(Paragraphs(document)[0].format.tab_stops.back(), 3200);
 }
 
 struct TextCase {
@@ -137,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderText,
     ::testing::Values(
         TextCase{"Tab", "a\\tab b", "a\tb"}, TextCase{"RawTab", "a\tb", "a\tb"},
-        TextCase{"LineBreak", "a\\line b", "a\nb"}, TextCase{"CellIsTab", "a\\cell b", "a\tb"},
+        TextCase{"LineBreak", "a\\line b", "a\nb"},
         TextCase{"Symbols", "\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote",
                  "—–•‘’“”"},
         TextCase{"Spaces", "a\\~b\\emspace c\\enspace d", "a\u00A0b\u2003c\u2002d"},
@@ -178,16 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReaderStructure, ParagraphMarksSplitParagraphs) {
     EXPECT_EQ(Texts(ReadRtf(Body("a\\par b\\par\\par c"))),
               (std::vector<std::string>{"a", "b", "", "c"}));
-    EXPECT_EQ(Texts(ReadRtf(Body("a\\\r\nb\\cell c\\row d"))),
-              (std::vector<std::string>{"a", "b\tc", "d"}));
+    EXPECT_EQ(Texts(ReadRtf(Body("a\\\r\nb"))), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(ReaderStructure, TextAfterTheLastMarkIsAParagraph) {
     EXPECT_EQ(Texts(ReadRtf("{\\rtf1 a\\par b}")), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Texts(ReadRtf("{\\rtf1 a\\par}")), (std::vector<std::string>{"a"}));
     EXPECT_EQ(Texts(ReadRtf("{\\rtf1 \\qc a")), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(ReadRtf("{\\rtf1 \\qc a").paragraphs[0].format.alignment, Alignment::kCentre);
-    EXPECT_TRUE(ReadRtf("{\\rtf1}").paragraphs.empty());
+    EXPECT_EQ(Paragraphs(ReadRtf("{\\rtf1 \\qc a"))[0].format.alignment, Alignment::kCentre);
+    EXPECT_TRUE(Paragraphs(ReadRtf("{\\rtf1}")).empty());
 }
 
 TEST(ReaderStructure, GroupsRestoreFormattingAndRunsWithOneLookMerge) {
@@ -200,9 +201,9 @@ TEST(ReaderStructure, GroupsRestoreFormattingAndRunsWithOneLookMerge) {
 
 TEST(ReaderStructure, ParagraphPropertiesInsideAGroupEndWithIt) {
     const Document document = ReadRtf(Body("{\\qc centred\\par}left"));
-    ASSERT_EQ(document.paragraphs.size(), 2u);
-    EXPECT_EQ(document.paragraphs[0].format.alignment, Alignment::kCentre);
-    EXPECT_EQ(document.paragraphs[1].format.alignment, Alignment::kLeft);
+    ASSERT_EQ(Paragraphs(document).size(), 2u);
+    EXPECT_EQ(Paragraphs(document)[0].format.alignment, Alignment::kCentre);
+    EXPECT_EQ(Paragraphs(document)[1].format.alignment, Alignment::kLeft);
 }
 
 TEST(ReaderFonts, DefaultFontComesFromDeff) {
@@ -216,15 +217,15 @@ TEST(ReaderFonts, DefaultFontComesFromDeff) {
 TEST(ReaderFonts, TableEntriesMayOmitBracesAndEscapeSemicolons) {
     const Document document = ReadRtf(
         "{\\rtf1{\\fonttbl\\f0\\fnil Alpha;\\f1\\fnil A\\'3bB{\\*\\panose 0203}\\'e9;}\\f1 x}");
-    ASSERT_EQ(document.paragraphs.size(), 1u);
-    EXPECT_EQ(document.paragraphs[0].runs[0].format.font, "A;Bé");
+    ASSERT_EQ(Paragraphs(document).size(), 1u);
+    EXPECT_EQ(Paragraphs(document)[0].runs[0].format.font, "A;Bé");
 }
 
 TEST(ReaderFonts, NamesAreCutToTheControlsLimit) {
     const Document document =
         ReadRtf("{\\rtf1{\\fonttbl{\\f0 \\'e9123456789012345678901234567890123456789;}}\\f0 x}");
-    ASSERT_EQ(document.paragraphs.size(), 1u);
-    EXPECT_EQ(document.paragraphs[0].runs[0].format.font, "é123456789012345678901234567890");
+    ASSERT_EQ(Paragraphs(document).size(), 1u);
+    EXPECT_EQ(Paragraphs(document)[0].runs[0].format.font, "é123456789012345678901234567890");
 }
 
 TEST(ReaderColours, TableWithoutAutomaticEntryColoursDefaultText) {
@@ -249,8 +250,8 @@ TEST(ReaderLinks, OtherFieldsShowTheirResultWithoutLink) {
     const Document document =
         ReadRtf(Body("{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} {\\field junk{\\*\\fldinst "
                      "HYPERLINK \"u\"}more junk{\\fldrslt t}}"));
-    ASSERT_EQ(document.paragraphs.size(), 1u);
-    EXPECT_EQ(document.paragraphs[0].runs,
+    ASSERT_EQ(Paragraphs(document).size(), 1u);
+    EXPECT_EQ(Paragraphs(document)[0].runs,
               (Runs{MakeRun("7 ", kArial), MakeRun("t", kArial, "u")}));
 }
 
@@ -258,16 +259,16 @@ TEST(ReaderLinks, LinksDoNotNest) {
     const Document document =
         ReadRtf(Body("{\\field{\\*\\fldinst HYPERLINK \"outer\"}{\\fldrslt a{\\field{\\*\\fldinst "
                      "HYPERLINK \"inner\"}{\\fldrslt b}}c}}"));
-    ASSERT_EQ(document.paragraphs.size(), 1u);
-    EXPECT_EQ(document.paragraphs[0].runs, (Runs{MakeRun("abc", kArial, "outer")}));
+    ASSERT_EQ(Paragraphs(document).size(), 1u);
+    EXPECT_EQ(Paragraphs(document)[0].runs, (Runs{MakeRun("abc", kArial, "outer")}));
 }
 
 TEST(ReaderLinks, InstructionIsFinalOnceTheResultStarts) {
     const Document document = ReadRtf(Body(
         "{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt x}{\\*\\fldinst HYPERLINK \"b\"}"
         "{\\fldrslt y}}{\\field\\fldrslt z\\field{\\*\\fldinst HYPERLINK \"c\"}{\\fldrslt w}}"));
-    ASSERT_EQ(document.paragraphs.size(), 1u);
-    EXPECT_EQ(document.paragraphs[0].runs,
+    ASSERT_EQ(Paragraphs(document).size(), 1u);
+    EXPECT_EQ(Paragraphs(document)[0].runs,
               (Runs{MakeRun("xy", kArial, "a"), MakeRun("z", kArial), MakeRun("w", kArial, "c")}));
 }
 
@@ -276,8 +277,8 @@ TEST(ReaderLinks, NeighbouringFieldsKeepTheirOwnTargets) {
         ReadRtf(Body("{\\field{\\*\\fldinst HYPERLINK \"one\"}{\\fldrslt a}}"
                      "{\\field{\\*\\fldinst HYPERLINK \"two\"}{\\fldrslt b}}"
                      "{\\field{\\*\\fldinst HYPERLINK \"two\"}{\\fldrslt c}}"));
-    ASSERT_EQ(document.paragraphs.size(), 1u);
-    EXPECT_EQ(document.paragraphs[0].runs,
+    ASSERT_EQ(Paragraphs(document).size(), 1u);
+    EXPECT_EQ(Paragraphs(document)[0].runs,
               (Runs{MakeRun("a", kArial, "one"), MakeRun("bc", kArial, "two")}));
 }
 
@@ -290,8 +291,8 @@ TEST(ReaderLinks, ALinkChangesItsLookABoundedNumberOfTimes) {
     }
     const Document document = ReadRtf(
         Body("{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt " + result + "}}\\b0 after"));
-    ASSERT_EQ(document.paragraphs.size(), 1u);
-    const auto& runs = document.paragraphs[0].runs;
+    ASSERT_EQ(Paragraphs(document).size(), 1u);
+    const auto runs = Paragraphs(document)[0].runs;
     EXPECT_EQ(runs.size(), 65u);
     EXPECT_EQ(runs.back(), MakeRun("after", kArial));
     EXPECT_EQ(Texts(document)[0], expected + "after");
@@ -346,7 +347,7 @@ class ReaderPlainText : public ::testing::TestWithParam<PlainCase> {};
 TEST_P(ReaderPlainText, HasOneParagraphPerLine) {
     const Document document = ReadRtf(GetParam().body);
     EXPECT_EQ(Texts(document), GetParam().expected);
-    for (const Paragraph& paragraph : document.paragraphs) {
+    for (const Paragraph& paragraph : Paragraphs(document)) {
         EXPECT_EQ(paragraph.format, ParagraphFormat{});
         for (const auto& run : paragraph.runs) {
             EXPECT_EQ(run.format, CharacterFormat{});

@@ -83,6 +83,58 @@ TEST(Writer, LinksAreHyperlinkFieldsWhoseFormattingEndsWithThem) {
         << rtf;
 }
 
+TEST(Writer, HiddenTextIsMarkedAsSuch) {
+    const std::string rtf = WriteRtf(MakeDocument({MakeParagraph(
+        {MakeRun("a", kArial), MakeRun("b", kArial.Hidden()), MakeRun("c", kArial)})}));
+    EXPECT_NE(rtf.find("\\f0\\fs20 a\\v b\\v0 c\\par"), std::string::npos) << rtf;
+}
+
+Cell TextCell(std::string text, CellFormat format) {
+    return MakeCell({MakeParagraph({MakeRun(std::move(text), kArial)})}, std::move(format));
+}
+
+TEST(Writer, TablesCarryTheControlsRowMarkup) {
+    CellFormat boxed = MakeCellFormat(1000, Merge::kFirst, Merge::kContinued);
+    boxed.borders.left = MakeBorder(BorderStyle::kSingle, 10);
+    boxed.borders.bottom = MakeBorder(BorderStyle::kDouble, 0, Colour{255, 0, 0});
+    const Document document = MakeDocument(
+        {MakeTable({MakeRow({TextCell("a", boxed), TextCell("b", MakeCellFormat(2000))}, 108, -108),
+                    MakeRow({TextCell("c", MakeCellFormat(900))})}),
+         MakeParagraph({MakeRun("after", kArial)})});
+    const std::string rtf = WriteRtf(document);
+    EXPECT_NE(rtf.find("\\viewkind4\\uc1\\trowd\\trgaph108\\trleft-108\\clbrdrl\\brdrw10\\brdrs"
+                       "\\clbrdrb\\brdrdb\\brdrcf1\\clmgf\\clvmrg\\cellx1000\\cellx2000"
+                       "\\pard\\intbl\\f0\\fs20 a\\cell b\\cell\\row\r\n"
+                       "\\trowd\\trgaph0\\trleft0\\cellx900\\pard\\intbl c\\cell\\row\r\n"
+                       "\\pard after\\par\r\n"),
+              std::string::npos)
+        << rtf;
+}
+
+TEST(Writer, NestedRowsCarryTheirDefinitionAfterTheirCells) {
+    const Document document = MakeDocument({MakeTable({MakeRow(
+        {MakeCell({MakeTable({MakeRow({TextCell("in", MakeCellFormat(500))})}), MakeParagraph({})},
+                  MakeCellFormat(1000))})})});
+    const std::string rtf = WriteRtf(document);
+    EXPECT_NE(rtf.find("\\cellx1000\\pard\\intbl\\itap2\\f0\\fs20 in\\nestcell{\\*\\nesttableprops"
+                       "\\trowd\\trgaph0\\trleft0\\cellx500\\nestrow}{\\nonesttables\\par}\r\n"
+                       "\\pard\\intbl\\cell\\row\r\n"),
+              std::string::npos)
+        << rtf;
+}
+
+// The editor always has a paragraph after a table; a model without one
+// gets it on the way.
+TEST(Writer, ACellEndsWithAParagraph) {
+    const Table inner = MakeTable({MakeRow({TextCell("in", MakeCellFormat(500))})});
+    const Document document = MakeDocument({MakeTable(
+        {MakeRow({MakeCell({inner}, MakeCellFormat(1000)), MakeCell({}, MakeCellFormat(2000))})})});
+    const Document expected =
+        MakeDocument({MakeTable({MakeRow({MakeCell({inner, Paragraph{}}, MakeCellFormat(1000)),
+                                          MakeCell({Paragraph{}}, MakeCellFormat(2000))})})});
+    EXPECT_EQ(ReadRtf(WriteRtf(document)), expected) << WriteRtf(document);
+}
+
 struct EscapeCase {
     const char* name;
     std::string text;
@@ -126,6 +178,60 @@ TEST_P(WriterRoundTrip, ReadsBackTheSameDocument) {
 
 Document OneParagraph(Runs runs, ParagraphFormat format = {}) {
     return MakeDocument({MakeParagraph(std::move(runs), std::move(format))});
+}
+
+// Cells with several paragraphs of their own formats, lists and links, rows
+// of different shapes, tables between paragraphs.
+Document TablesDocument() {
+    const Paragraph bullet =
+        MakeParagraph({MakeRun("item", kArial)}, Layout().List(ListKind::kBullet));
+    const Paragraph numbered =
+        MakeParagraph({MakeRun("step", kArial.Italic())}, Layout().List(ListKind::kNumbered));
+    CellFormat merged = MakeCellFormat(-50, Merge::kContinued, Merge::kFirst);
+    merged.borders.top = MakeBorder(BorderStyle::kThick, 40, Colour{0, 0, 255});
+    merged.borders.right = MakeBorder(BorderStyle::kNone, 5);
+    return MakeDocument(
+        {MakeParagraph({MakeRun("before", kArial)}, Layout().Align(Alignment::kCentre)),
+         MakeTable({MakeRow({MakeCell({bullet, bullet, numbered, numbered,
+                                       MakeParagraph({MakeRun("right", kArial)},
+                                                     Layout().Align(Alignment::kRight))},
+                                      MakeCellFormat(1000)),
+                             MakeCell({MakeParagraph({})}, merged),
+                             MakeCell({MakeParagraph({MakeRun("see ", kArial),
+                                                      MakeRun("x", kArial, "http://x/")})},
+                                      MakeCellFormat(2147483647))},
+                            -3, 2147483647),
+                    MakeRow({TextCell("only", MakeCellFormat(0))}, 108, -108)}),
+         MakeParagraph({MakeRun("between", Look())}),
+         MakeTable({MakeRow({TextCell("second", MakeCellFormat(300))})}), MakeParagraph({})});
+}
+
+Document BordersDocument() {
+    std::vector<Cell> cells;
+    for (int style = 0; style <= static_cast<int>(BorderStyle::kOutset); ++style) {
+        CellFormat format = MakeCellFormat(100 * (style + 1));
+        format.borders.bottom = MakeBorder(static_cast<BorderStyle>(style), style);
+        format.borders.left = MakeBorder(static_cast<BorderStyle>(style), 10, Colour{0, 0, 0});
+        cells.push_back(TextCell(std::to_string(style), format));
+    }
+    return MakeDocument({MakeTable({MakeRow(std::move(cells))})});
+}
+
+// Three tables deep, with paragraphs before and after the nested ones and a
+// nested table of two rows.
+Document NestedDocument() {
+    const Table third = MakeTable({MakeRow({TextCell("3", MakeCellFormat(100))})});
+    const Table second = MakeTable(
+        {MakeRow(
+             {MakeCell({third, MakeParagraph({MakeRun("after 3", kArial)})}, MakeCellFormat(200)),
+              TextCell("2b", MakeCellFormat(300))},
+             5),
+         MakeRow({TextCell("2c", MakeCellFormat(250))})});
+    return MakeDocument({MakeTable({MakeRow(
+        {MakeCell({MakeParagraph({MakeRun("before 2", kArial)}, Layout().Indents(100, 0, 0)),
+                   second, MakeParagraph({})},
+                  MakeCellFormat(1000)),
+         TextCell("1b", MakeCellFormat(2000))})})});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +294,14 @@ INSTANTIATE_TEST_SUITE_P(
                       OneParagraph({MakeRun("Ωμέγα Жук 日本語 한국어 עברית العربية "
                                             "\U0001F600\U0001D11E \u0080\u2011\uFFFD\uFFFF e\u0301",
                                             kArial)})},
+        RoundTripCase{"HiddenText",
+                      MakeDocument({MakeParagraph({MakeRun("a", kArial.Hidden()),
+                                                   MakeRun("b", kArial.Bold().Hidden()),
+                                                   MakeRun("c", Look().Hidden())}),
+                                    MakeParagraph({MakeRun("d", kArial)})})},
+        RoundTripCase{"Tables", TablesDocument()},
+        RoundTripCase{"EveryBorderStyle", BordersDocument()},
+        RoundTripCase{"NestedTables", NestedDocument()},
         RoundTripCase{"TextThatLooksLikeMarkup",
                       OneParagraph({MakeRun("{\\rtf1 \\par} \\'e9 \\u1? a\tb\nc;", kArial)})}),
     [](const auto& info) { return std::string(info.param.name); });

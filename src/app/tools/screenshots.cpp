@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/about_box.h"
 #include "app/document_tree_model.h"
 #include "app/document_tree_view.h"
-#include "app/about_box.h"
 #include "app/main_form.h"
 #include "app/move_dialog.h"
 #include "document/document_core.h"
@@ -44,7 +44,8 @@ Paragraph Line(std::vector<Run> runs, qm::richtext::ListKind list = qm::richtext
 
 std::string Body(std::vector<Paragraph> paragraphs) {
     qm::richtext::Document document;
-    document.paragraphs = std::move(paragraphs);
+    for (Paragraph& paragraph : paragraphs)
+        document.blocks.emplace_back(std::move(paragraph));
     return qm::richtext::WriteRtf(document);
 }
 

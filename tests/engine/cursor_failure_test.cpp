@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cursor_test_support.h"
+#include "engine/engine_error.h"
+#include "engine/engine_error_codes.h"
+#include "engine/index_checker.h"
+
+// Inserts, updates and deletes cut short at every step they take: each
+// record, page and block a change takes in hand is a point where reading a
+// damaged file, running out of room or memory can stop it.
+namespace qm::engine {
+namespace {
+
+using testing::Article;
+using testing::CursorFixture;
+using testing::kCategoryField;
+using testing::kItemField;
+
+class CursorFailure;
+
+struct EditCase {
+    const char* Name;
+    // Brings the table to the state the edit starts from and gives the
+    // image the edit works on.
+    std::function<std::vector<std::uint8_t>(CursorFailure&)> Prepare;
+    std::function<void(CursorFailure&, std::vector<std::uint8_t>&)> Edit;
+    // What the edit that got through must have done.
+    std::function<void(CursorFailure&)> Done;
+};
+
+class CursorFailure : public CursorFixture, public ::testing::WithParamInterface<EditCase> {
+public:
+    using CursorFixture::Current;
+    using CursorFixture::cursor_;
+    using CursorFixture::Field;
+
+    // The key length of the index "index" (410) leaves room for 9 entries
+    // in a leaf, so the tenth article splits the leaf.
+    static constexpr int kLeafCapacity = 9;
+
+    static std::string Body(int number) {
+        return std::string(static_cast<std::size_t>(700 + 60 * number),
+                           static_cast<char>('a' + number % 26));
+    }
+
+    void WriteBody(std::vector<std::uint8_t>& image, const std::string& body) {
+        ASSERT_EQ(cursor_->OpenBlob(kItemField, image, TBlobOpenMode::Write), 0);
+        ASSERT_EQ(cursor_->WriteBlob(kItemField, image, 0,
+                                     std::vector<std::uint8_t>(body.begin(), body.end())),
+                  0);
+    }
+
+    std::vector<std::uint8_t> NewArticle(const Article& article, const std::string& body) {
+        std::vector<std::uint8_t> image = ImageOf(article);
+        WriteBody(image, body);
+        return image;
+    }
+
+    void Articles(int count) {
+        for (int i = 0; i < count; ++i) {
+            std::vector<std::uint8_t> image =
+                NewArticle({"c", "s", "t" + std::to_string(i)}, Body(i));
+            cursor_->InsertNewRecord(image, true);
+        }
+    }
+
+    // The image of the record at `position` of the index "index".
+    std::vector<std::uint8_t> ImageAt(int position) {
+        std::vector<std::uint8_t> image = NewImage();
+        EXPECT_EQ(cursor_->GoToPosition(position, image), 0);
+        return image;
+    }
+
+    std::string CurrentBody() {
+        std::vector<std::uint8_t> image = NewImage();
+        EXPECT_EQ(cursor_->ReadCurrent(image, false), 0);
+        return BodyOf(image);
+    }
+};
+
+TEST_P(CursorFailure, EditCutShortAtAnyStepChangesNothingAndCanBeDoneAfter) {
+    std::vector<std::uint8_t> image = GetParam().Prepare(*this);
+    const auto before = FlushedFiles();
+    const std::int64_t records = cursor_->CountRecords();
+    TDataTable& table = cursor_->Table();
+
+    // Each round fails the edit one step later, until it gets through with
+    // the same image: open blob values stay open across a failed post.
+    int failures = 0;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE("failing at step " + std::to_string(failAt));
+        int step = 0;
+        table.SetChangeStep([&] {
+            if (++step == failAt)
+                throw EEngineError(kTableFull);
+        });
+        try {
+            GetParam().Edit(*this, image);
+            break;
+        } catch (const EEngineError& error) {
+            ASSERT_EQ(error.ErrorCode(), kTableFull);
+        }
+        ++failures;
+        table.SetChangeStep({});
+        ASSERT_EQ(FlushedFiles(), before) << "records, keys, counts and blocks as they were";
+        ASSERT_EQ(cursor_->CountRecords(), records);
+        ExpectSoundIndexes();
+    }
+    table.SetChangeStep({});
+    EXPECT_GT(failures, 5) << "the edit takes many steps";
+
+    GetParam().Done(*this);
+    ExpectSoundIndexes();
+    table.FlushTableFiles(false, true, true);
+    EXPECT_NO_THROW(table.VerifyTableFiles()) << "the files open as they are";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, CursorFailure,
+    ::testing::Values(
+        EditCase{"InsertSplittingALeaf",
+                 [](CursorFailure& t) {
+                     t.Articles(CursorFailure::kLeafCapacity);
+                     return t.NewArticle({"c", "s", "t9"}, CursorFailure::Body(9));
+                 },
+                 [](CursorFailure& t, std::vector<std::uint8_t>& image) {
+                     t.cursor_->InsertNewRecord(image, true);
+                 },
+                 [](CursorFailure& t) {
+                     EXPECT_EQ(t.cursor_->CountRecords(), 10);
+                     EXPECT_EQ(t.Current()->Title, "t9");
+                     EXPECT_EQ(t.CurrentBody(), CursorFailure::Body(9));
+                 }},
+        EditCase{
+            "InsertIntoAFreedSlotAndFreedBlocks",
+            [](CursorFailure& t) {
+                t.Articles(CursorFailure::kLeafCapacity);
+                std::vector<std::uint8_t> first = t.ImageAt(1);
+                t.cursor_->RemoveCurrentRecord(first);
+                return t.NewArticle({"a", "s", "new"}, CursorFailure::Body(20));
+            },
+            [](CursorFailure& t, std::vector<std::uint8_t>& image) {
+                t.cursor_->InsertNewRecord(image, true);
+            },
+            [](CursorFailure& t) {
+                EXPECT_EQ(t.cursor_->CountRecords(), CursorFailure::kLeafCapacity);
+                EXPECT_EQ(t.cursor_->Table().DataFile().SlotCount(), CursorFailure::kLeafCapacity)
+                    << "the freed slot was taken";
+                EXPECT_EQ(t.CurrentBody(), CursorFailure::Body(20));
+            }},
+        EditCase{"UpdateMovingTheKeyAndGrowingTheBody",
+                 [](CursorFailure& t) {
+                     t.Articles(CursorFailure::kLeafCapacity + 1);
+                     std::vector<std::uint8_t> image = t.ImageAt(3);
+                     WriteFieldValue(t.Field(kCategoryField), image, std::string("z"));
+                     t.WriteBody(image, CursorFailure::Body(30));
+                     return image;
+                 },
+                 [](CursorFailure& t, std::vector<std::uint8_t>& image) {
+                     t.cursor_->UpdateCurrentRecord(image, true, true);
+                 },
+                 [](CursorFailure& t) {
+                     EXPECT_EQ(t.Current()->Category, "z");
+                     EXPECT_EQ(t.cursor_->RecordPosition(), CursorFailure::kLeafCapacity + 1);
+                     EXPECT_EQ(t.CurrentBody(), CursorFailure::Body(30));
+                 }},
+        EditCase{"DeleteFreeingTheBody",
+                 [](CursorFailure& t) {
+                     t.Articles(CursorFailure::kLeafCapacity + 1);
+                     return t.ImageAt(2);
+                 },
+                 [](CursorFailure& t, std::vector<std::uint8_t>& image) {
+                     t.cursor_->RemoveCurrentRecord(image);
+                 },
+                 [](CursorFailure& t) {
+                     EXPECT_EQ(t.cursor_->CountRecords(), CursorFailure::kLeafCapacity);
+                     EXPECT_NE(t.cursor_->Table().BlobFile().Header().FreeHead, 0)
+                         << "the body's blocks were freed";
+                 }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace qm::engine
