@@ -83,6 +83,22 @@ inline std::vector<std::uint8_t> ZeroBitBlocks(std::uint32_t length, int blocks)
     return Contents(output);
 }
 
+// A block of 65535 'x' in no bits, then a block whose literal code leaves
+// code space free: seven windows of 8192 bytes decode, the eighth fails.
+inline std::vector<std::uint8_t> DamagedAfterSevenWindows(std::uint32_t length) {
+    return Fields(length, {{16, 65535},
+                           {5, 0},
+                           {5, 0},
+                           {9, 0},
+                           {9, 'x'},
+                           {4, 0},
+                           {4, 0},
+                           {16, 1},
+                           {5, 0},
+                           {5, 3},
+                           {9, 1}});
+}
+
 inline std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
     TMemoryStream input(data);
     TMemoryStream output;

@@ -23,7 +23,7 @@ using testing::ArticleText;
 using testing::Bytes;
 using testing::Compress;
 using testing::Contents;
-using testing::Fields;
+using testing::DamagedAfterSevenWindows;
 using testing::RandomBytes;
 using testing::ZeroBitBlocks;
 
@@ -105,20 +105,7 @@ const std::vector<TSeed>& Seeds() {
              return Container(false, nullptr, {{"e", {}}});
          }},
         {"fuzz_expand", "zero_bit_blocks", [] { return ZeroBitBlocks(1u << 17, 2); }},
-        {"fuzz_expand", "damage_after_a_window",
-         [] {
-             return Fields(1u << 17, {{16, 65535},
-                                      {5, 0},
-                                      {5, 0},
-                                      {9, 0},
-                                      {9, 'x'},
-                                      {4, 0},
-                                      {4, 0},
-                                      {16, 1},
-                                      {5, 0},
-                                      {5, 3},
-                                      {9, 1}});
-         }},
+        {"fuzz_expand", "damage_after_a_window", [] { return DamagedAfterSevenWindows(1u << 17); }},
         {"fuzz_collection", "zero_bit_bomb",
          [] { return CompressedFile(ZeroBitBlocks(1u << 18, 1)); }, false},
         {"fuzz_collection", "stated_beyond_last_entry", StatedBeyondTheLastEntry, false},

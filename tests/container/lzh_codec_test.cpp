@@ -25,6 +25,7 @@ using testing::ArticleText;
 using testing::Bytes;
 using testing::Compress;
 using testing::Contents;
+using testing::DamagedAfterSevenWindows;
 using testing::Expand;
 using testing::Fields;
 using testing::RandomBytes;
@@ -163,19 +164,8 @@ TEST(LzhCodec, OutputGrowsOnlyAsFarAsTheDataReaches) {
 }
 
 TEST(LzhExpander, DecodesOnlyAsFarAsItIsRead) {
-    // A block of 65535 'x' and then a block whose tables are invalid, under
-    // a length of 4 GiB: what lies before the damage reads well.
-    const auto compressed = Fields(0xFFFFFFFF, {{16, 65535},
-                                                {5, 0},
-                                                {5, 0},
-                                                {9, 0},
-                                                {9, 'x'},
-                                                {4, 0},
-                                                {4, 0},
-                                                {16, 1},
-                                                {5, 0},
-                                                {5, 3},
-                                                {9, 1}});
+    // Under a length of 4 GiB, what lies before the damage reads well.
+    const auto compressed = DamagedAfterSevenWindows(0xFFFFFFFF);
     TMemoryStream input(compressed);
     TLzhExpander expander(input);
     EXPECT_EQ(expander.StatedLength(), 0xFFFFFFFFu);
