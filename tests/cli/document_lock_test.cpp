@@ -1,3 +1,5 @@
+#include "filesafety/document_lock.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "filesafety/document_lock.h"
 #include "qmr_fixture.h"
 
 namespace qm::cli {
@@ -37,8 +38,8 @@ TEST_F(Qmr, ConcurrentEditingCommandsKeepEveryChange) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const Result result = Run({"add-article", Path("doc.qmr"), "--topic", "News",
-                                       "--title", "Writer " + std::to_string(writer)});
+            const Result result = Run({"add-article", Path("doc.qmr"), "--topic", "News", "--title",
+                                       "Writer " + std::to_string(writer)});
             ::_exit(result.code);
         }
         children.push_back(child);
