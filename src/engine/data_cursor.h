@@ -241,7 +241,8 @@ private:
     // The value after the header's last one, wrapping from 2147483647 to 1,
     // and passing over values some slot holds already: a last value that
     // lags behind the records (damage, or the wrap) must not make every
-    // insert fail on the taken value.
+    // insert fail on the taken value. While the last value is known to be
+    // the largest, no lookup is needed.
     std::int32_t NextFreeAutoIncValue() const;
     void CheckUniqueKeys(std::span<const std::uint8_t> image,
                          std::span<const std::uint8_t> old) const;

@@ -27,8 +27,11 @@ using testing::ArticleText;
 using testing::Bytes;
 using testing::Compress;
 using testing::Contents;
+using testing::DamagedAfterSevenWindows;
 using testing::Expand;
+using testing::Fields;
 using testing::RandomBytes;
+using testing::ZeroBitBlocks;
 
 TEST(LzhCodec, EmptyInputIsElevenZeroBytes) {
     const auto compressed = Compress({});
@@ -197,23 +200,6 @@ TEST(LzhCompressor, InputOfAnotherLengthThanStatedIsAWriteError) {
     EXPECT_THROW(longer.Write(data), EWriteError);
 }
 
-struct TField {
-    unsigned Bits;
-    std::uint32_t Value;
-};
-
-// A compressed stream written field by field.
-std::vector<std::uint8_t> Fields(std::uint32_t length, std::initializer_list<TField> fields) {
-    TMemoryStream output;
-    WriteLittleEndian(output, length);
-    lzh::TBitWriter writer(output);
-    for (const auto& field : fields) {
-        writer.Write(field.Bits, field.Value);
-    }
-    writer.Finish();
-    return Contents(output);
-}
-
 TEST(LzhCodec, SingleSymbolTablesConsumeNoBits) {
     // block of 3, code-length and literal tables single-symbol 'x', no distances
     const auto compressed = Fields(3, {{16, 3}, {5, 0}, {5, 0}, {9, 0}, {9, 'x'}, {4, 0}, {4, 0}});
@@ -232,25 +218,9 @@ TEST(LzhCodec, OutputGrowsOnlyAsFarAsTheDataReaches) {
     EXPECT_GT(output.Size(), 50000u);
 }
 
-// A block of 65535 copies of the byte before, 256 at a time, in no bits at
-// all: 16 MiB of zeros from 7 bytes.
-constexpr std::initializer_list<TField> kZeroBitBlock = {{16, 65535}, {5, 0}, {5, 0}, {9, 0},
-                                                         {9, 509},    {4, 0}, {4, 0}};
-
 TEST(LzhExpander, DecodesOnlyAsFarAsItIsRead) {
-    // A block of 65535 'x' and then a block whose tables are invalid, under
-    // a length of 4 GiB: what lies before the damage reads well.
-    const auto compressed = Fields(0xFFFFFFFF, {{16, 65535},
-                                                {5, 0},
-                                                {5, 0},
-                                                {9, 0},
-                                                {9, 'x'},
-                                                {4, 0},
-                                                {4, 0},
-                                                {16, 1},
-                                                {5, 0},
-                                                {5, 3},
-                                                {9, 1}});
+    // Under a length of 4 GiB, what lies before the damage reads well.
+    const auto compressed = DamagedAfterSevenWindows(0xFFFFFFFF);
     TMemoryStream input(compressed);
     TLzhExpander expander(input);
     EXPECT_EQ(expander.StatedLength(), 0xFFFFFFFFu);
@@ -267,7 +237,7 @@ TEST(LzhExpander, DecodesOnlyAsFarAsItIsRead) {
 }
 
 TEST(LzhExpander, ReadPastTheStatedLengthIsAStreamReadErrorBeforeAnyDecoding) {
-    const auto compressed = Fields(0xFFFFFFFF, kZeroBitBlock);
+    const auto compressed = ZeroBitBlocks(0xFFFFFFFF, 1);
     TMemoryStream input(compressed);
     TLzhExpander expander(input);
     std::uint8_t byte = 0;
