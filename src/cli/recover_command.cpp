@@ -14,14 +14,6 @@ namespace {
 // Enough ids to find the articles by; the count says how many there are.
 constexpr std::size_t kIdsShown = 20;
 
-std::string IdList(const std::vector<std::int32_t>& ids) {
-    std::string list;
-    for (std::size_t i = 0; i < ids.size() && i < kIdsShown; ++i) {
-        list += (i == 0 ? "" : ", ") + std::to_string(ids[i]);
-    }
-    return list + (ids.size() > kIdsShown ? ", ..." : "");
-}
-
 void DescribeTable(std::ostream& out, const char* noun, const recovery::TableRecovery& table) {
     out << "  " << noun << "s: ";
     if (!table.Found) {
@@ -47,7 +39,7 @@ std::string Report(const recovery::RecoveryReport& report) {
         out << "  "
             << Counted(static_cast<std::int64_t>(report.ArticlesWithoutBody.size()), "article")
             << " recovered without the text, which was damaged (ids "
-            << IdList(report.ArticlesWithoutBody) << ")\n";
+            << exchange::IdList(report.ArticlesWithoutBody, kIdsShown) << ")\n";
     }
     for (const std::string& topic : report.RebuiltTopics) {
         out << "  topic '" << exchange::DisplayLine(topic)
