@@ -185,21 +185,21 @@ double BestSeconds(const std::function<void()>& run) {
 }
 
 struct TResult {
-    const char* Name;
+    std::string Name;
     std::size_t CompressedSize;
     double CompressSeconds;
     double ExpandSeconds;
     bool RoundTrip;
 };
 
-TResult MeasureLzh(const TBytes& data) {
+TResult MeasureLzh(const TBytes& data, const char* name, qm::container::TCompressionLevel level) {
     TMemoryStream input(data);
     TMemoryStream compressed;
     TMemoryStream expanded;
     const double compress = BestSeconds([&] {
         input.SetPosition(0);
         compressed = TMemoryStream();
-        qm::container::CompressStream(input, compressed);
+        qm::container::CompressStream(input, compressed, level);
     });
     const double expand = BestSeconds([&] {
         compressed.SetPosition(0);
@@ -208,7 +208,7 @@ TResult MeasureLzh(const TBytes& data) {
     });
     const bool same = expanded.Size() == data.size() &&
                       std::equal(data.begin(), data.end(), expanded.Bytes().begin());
-    return {"-lh5- codec", compressed.Size(), compress, expand, same};
+    return {name, compressed.Size(), compress, expand, same};
 }
 
 TResult MeasureZlib(const TBytes& data) {
@@ -232,20 +232,32 @@ TResult MeasureZlib(const TBytes& data) {
 }  // namespace
 
 int main() {
+    using qm::container::TCompressionLevel;
     const TBytes data = DocumentData();
     const double megabytes = static_cast<double>(data.size()) / (1 << 20);
     std::printf(
         "input: %.1f MB of document-shaped data (rich-text bodies in table images), "
         "best of %d runs\n\n",
         megabytes, kRuns);
-    std::printf("%-14s %14s %7s %15s %13s\n", "codec", "compressed B", "ratio", "compress MB/s",
-                "expand MB/s");
+    const TResult zlib = MeasureZlib(data);
+    const TResult results[] = {MeasureLzh(data, "lh5 fastest", TCompressionLevel::Fastest),
+                               MeasureLzh(data, "lh5 default", TCompressionLevel::Default),
+                               MeasureLzh(data, "lh5 strongest", TCompressionLevel::Strongest),
+                               zlib};
+    std::printf("%-14s %12s %6s %10s %10s %9s %9s %9s\n", "codec", "compressed B", "ratio",
+                "comp MB/s", "exp MB/s", "size/zlib", "comp time", "exp time");
+    std::printf("%-14s %12s %6s %10s %10s %9s %9s %9s\n", "", "", "", "", "", "goal<=1.15",
+                "/zlib<=1", "/zlib<=1");
     bool ok = true;
-    for (const TResult& r : {MeasureLzh(data), MeasureZlib(data)}) {
-        std::printf("%-14s %14zu %7.2f %15.1f %13.1f%s\n", r.Name, r.CompressedSize,
-                    static_cast<double>(data.size()) / static_cast<double>(r.CompressedSize),
-                    megabytes / r.CompressSeconds, megabytes / r.ExpandSeconds,
-                    r.RoundTrip ? "" : "  ROUND TRIP FAILED");
+    for (const TResult& r : results) {
+        std::printf(
+            "%-14s %12zu %6.2f %10.1f %10.1f %9.3f %9.2f %9.2f%s\n", r.Name.c_str(),
+            r.CompressedSize,
+            static_cast<double>(data.size()) / static_cast<double>(r.CompressedSize),
+            megabytes / r.CompressSeconds, megabytes / r.ExpandSeconds,
+            static_cast<double>(r.CompressedSize) / static_cast<double>(zlib.CompressedSize),
+            r.CompressSeconds / zlib.CompressSeconds, r.ExpandSeconds / zlib.ExpandSeconds,
+            r.RoundTrip ? "" : "  ROUND TRIP FAILED");
         ok &= r.RoundTrip;
     }
     return ok ? 0 : 1;

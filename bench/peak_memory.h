@@ -1,5 +1,7 @@
 #pragma once
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,4 +16,11 @@ inline long PeakResidentKilobytes() {
             return std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return 0;
+}
+
+// Gives freed memory back to the system and starts the peak afresh from
+// what is resident now, so the next reading is the peak of what follows.
+inline void RestartPeakResident() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
 }

@@ -65,17 +65,6 @@ private:
     std::filesystem::path path_;
 };
 
-std::filesystem::path FollowLinks(const std::filesystem::path& fileName) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(fileName, error)) {
-        const auto resolved = std::filesystem::weakly_canonical(fileName, error);
-        if (!error) {
-            return resolved;
-        }
-    }
-    return fileName;
-}
-
 // A fresh, unused name beside the target.
 std::filesystem::path TemporaryName(const std::filesystem::path& target, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
@@ -112,6 +101,17 @@ void SyncFolder(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::filesystem::path FollowLinks(const std::filesystem::path& fileName) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(fileName, error)) {
+        const auto resolved = std::filesystem::weakly_canonical(fileName, error);
+        if (!error) {
+            return resolved;
+        }
+    }
+    return fileName;
+}
 
 TMemoryStream ReadWholeFile(const std::filesystem::path& fileName) {
     TFileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));

@@ -12,6 +12,9 @@ namespace qm::container {
 // the file cannot be opened and EReadError when it cannot be read.
 TMemoryStream ReadWholeFile(const std::filesystem::path& fileName);
 
+// The file a path names: the target of a symbolic link, or the path itself.
+std::filesystem::path FollowLinks(const std::filesystem::path& fileName);
+
 // Replaces the file's contents in one step: the bytes go to a new file in the
 // same folder, reach the disk, and only then take the target's name. A failed
 // or interrupted write leaves an existing file as it was. A symbolic link is

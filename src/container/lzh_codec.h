@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "container/byte_source.h"
+#include "container/lzh_compressor.h"
 #include "container/memory_stream.h"
 
 namespace qm::container {
@@ -12,7 +13,8 @@ namespace qm::container {
 // Compresses the input from its position to its end and appends the result
 // at the output's position: the input length as 4 little-endian bytes, then
 // the -lh5- bit stream. Leaves the input at its end.
-void CompressStream(TMemoryStream& input, TMemoryStream& output);
+void CompressStream(TMemoryStream& input, TMemoryStream& output,
+                    TCompressionLevel level = TCompressionLevel::Default);
 
 namespace lzh {
 class TLzhDecoder;

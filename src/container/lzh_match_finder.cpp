@@ -1,7 +1,6 @@
 #include "container/lzh_match_finder.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 
@@ -10,21 +9,20 @@
 namespace qm::container::lzh {
 namespace {
 
-constexpr unsigned kHashBits = 14;
-// The slot of the oldest position is reused by the newest one, so matches
-// reach back at most one byte less than the window.
-constexpr std::size_t kMaxDistance = kWindowSize - 1;
+constexpr unsigned kHashBits = 15;
+// A position's link slot is reused by the position one window later, so
+// matches reach back at most one byte less than the window.
+constexpr std::uint32_t kMaxDistance = kWindowSize - 1;
 
-std::size_t Hash(const std::uint8_t* bytes) {
+std::uint32_t Hash(const std::uint8_t* bytes) {
     const std::uint32_t key = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
     return (key * 2654435761u) >> (32 - kHashBits);
 }
 
-// Extends a common prefix of a and b from `from` up to `limit` bytes, eight
-// bytes at a time while they last.
-std::size_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t from,
-                         std::size_t limit) {
-    std::size_t length = from;
+// The length of the common prefix of a and b, at most `limit`, compared
+// eight bytes at a time while they last.
+std::size_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+    std::size_t length = 0;
     for (; length + 8 <= limit; length += 8) {
         std::uint64_t x = 0;
         std::uint64_t y = 0;
@@ -45,96 +43,47 @@ std::size_t CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, std::size
 
 }  // namespace
 
-TMatchFinder::TMatchFinder(std::span<const std::uint8_t> text)
-    : text_(text),
-      hashRoots_(std::size_t{1} << kHashBits, kNone),
-      runRoots_(256 * kRunLengths, kNone),
-      children_(2 * kWindowSize, kNone) {}
+TMatchFinder::TMatchFinder(const TMatchEffort& effort)
+    : effort_(effort), heads_(std::size_t{1} << kHashBits, kNone), previous_(kWindowSize, kNone) {}
 
-TMatch TMatchFinder::Enter(std::size_t position) {
-    const std::size_t available = std::min<std::size_t>(kMaxMatch, text_.size() - position);
-    // Too short to start a match, and no later position can match it either.
-    if (available < kThreshold) {
+std::uint32_t TMatchFinder::Link(const std::uint8_t* at, std::uint32_t position) {
+    std::uint32_t& head = heads_[Hash(at)];
+    const std::uint32_t older = head;
+    previous_[position & kWindowMask] = older;
+    head = position;
+    return older;
+}
+
+void TMatchFinder::Insert(const std::uint8_t* at, std::uint32_t position) {
+    Link(at, position);
+}
+
+TMatch TMatchFinder::Find(const std::uint8_t* at, std::uint32_t position, std::size_t available,
+                          std::size_t toBeat) {
+    std::uint32_t candidate = Link(at, position);
+    std::size_t bestLength = std::max<std::size_t>(toBeat, kThreshold - 1);
+    if (bestLength >= available) {
         return {};
     }
-    const std::uint8_t* const current = text_.data() + position;
-    if (current[0] == current[1] && current[1] == current[2]) {
-        return EnterRun(position, available);
-    }
-    return Insert(hashRoots_[Hash(current)], position, available, 0);
-}
-
-// Inside a run the candidates are: the position just before (when the run
-// started earlier), matching exactly the rest of the run; earlier runs at the
-// same remaining length, matching the run and perhaps more; and, when the run
-// starts here and no earlier run is as long, the longest shorter one.
-TMatch TMatchFinder::EnterRun(std::size_t position, std::size_t available) {
-    const std::uint8_t byte = text_[position];
-    if (position >= runEnd_) {
-        runEnd_ = position;
-        while (runEnd_ < text_.size() && text_[runEnd_] == byte) {
-            ++runEnd_;
-        }
-    }
-    const std::size_t remaining = std::min(runEnd_ - position, available);
-    const TMatch best = Insert(RunRoot(byte, remaining), position, available, remaining);
-    if (best.Length > remaining) {
-        return best;
-    }
-    if (position > 0 && text_[position - 1] == byte) {
-        return {remaining, 1};
-    }
-    if (best.Length == remaining) {
-        return best;
-    }
-    for (std::size_t shorter = remaining - 1; shorter >= kThreshold; --shorter) {
-        const std::uint32_t latest = RunRoot(byte, shorter);
-        if (latest != kNone && position - latest <= kMaxDistance) {
-            return {shorter, position - latest};
-        }
-    }
-    return {};
-}
-
-TMatch TMatchFinder::Insert(std::uint32_t& root, std::size_t position, std::size_t available,
-                            std::size_t shared) {
-    const std::uint8_t* const current = text_.data() + position;
-    std::size_t candidate = root;
-    root = static_cast<std::uint32_t>(position);
-
-    // Index 0 tracks the nodes larger than the new text, index 1 the smaller
-    // ones; choosing by index rather than by branch keeps the unpredictable
-    // direction of each step off the branch predictor.
-    std::uint32_t* const own = &children_[2 * (position & kWindowMask)];
-    std::array<std::uint32_t*, 2> slots = {own + 1, own};
-    // Every node still to be visited lies between the last smaller and the
-    // last larger node, so it shares at least the shorter of their prefixes.
-    std::array<std::size_t, 2> prefixes = {shared, shared};
+    const std::size_t nice = std::min<std::size_t>(effort_.NiceLength, available);
+    unsigned budget = toBeat >= effort_.GoodLength ? std::max(effort_.MaxCandidates / 4, 1u)
+                                                   : effort_.MaxCandidates;
     TMatch best;
-    for (;;) {
-        if (candidate == kNone || position - candidate > kMaxDistance) {
-            *slots[0] = kNone;
-            *slots[1] = kNone;
-            break;
+    for (; budget > 0 && candidate != kNone && position - candidate <= kMaxDistance; --budget) {
+        const std::uint8_t* const other = at - (position - candidate);
+        // Only a candidate that agrees up to one byte past the best can beat
+        // it; the first two bytes rule out most hash collisions.
+        if (other[bestLength] == at[bestLength] && other[0] == at[0] && other[1] == at[1]) {
+            const std::size_t length = CommonPrefix(other, at, available);
+            if (length > bestLength) {
+                bestLength = length;
+                best = {length, position - candidate};
+                if (length >= nice) {
+                    break;
+                }
+            }
         }
-        std::uint32_t* const pair = &children_[2 * (candidate & kWindowMask)];
-        const std::uint8_t* const other = text_.data() + candidate;
-        const std::size_t length =
-            CommonPrefix(other, current, std::min(prefixes[0], prefixes[1]), available);
-        if (length > best.Length) {
-            best = {length, position - candidate};
-        }
-        if (length == available) {
-            // The candidate can never beat the newer position again: replace it.
-            *slots[1] = pair[0];
-            *slots[0] = pair[1];
-            break;
-        }
-        const std::size_t side = other[length] < current[length] ? 1 : 0;
-        *slots[side] = static_cast<std::uint32_t>(candidate);
-        slots[side] = &pair[side];
-        prefixes[side] = length;
-        candidate = pair[side];
+        candidate = previous_[candidate & kWindowMask];
     }
     return best;
 }

@@ -12,26 +12,48 @@ std::string Text(const table::TDataSet& table, std::string_view name) {
     return table.FieldByName(name).AsString();
 }
 
+}  // namespace
+
 std::int32_t RecordID(const table::TDataSet& table) {
     return static_cast<std::int32_t>(table.FieldByName(kFieldID).AsInteger());
 }
 
-}  // namespace
+ArticleValues ReadArticle(table::TEngineTable& articles) {
+    return {Text(articles, kFieldCategory),  Text(articles, kFieldSource),
+            Text(articles, kFieldSourceURL), Text(articles, kFieldTitle),
+            ArticleBody(articles),           RecordID(articles)};
+}
+
+TopicValues ReadTopic(const table::TDataSet& topics) {
+    return {Text(topics, kFieldCategory), Text(topics, kFieldLanguage), RecordID(topics)};
+}
+
+void WriteArticle(table::TEngineTable& articles, const ArticleValues& values) {
+    articles.FieldByName(kFieldCategory).SetAsString(values.Category);
+    articles.FieldByName(kFieldSource).SetAsString(values.Source);
+    articles.FieldByName(kFieldSourceURL).SetAsString(values.SourceURL);
+    articles.FieldByName(kFieldTitle).SetAsString(values.Title);
+    if (values.Item)
+        SetArticleBody(articles, *values.Item);
+    else
+        articles.FieldByName(kFieldItem).Clear();
+}
 
 DocumentContents ReadContents(TDocumentCore& core) {
     DocumentContents contents;
     table::TEngineTable& topics = core.TableIndex;
     for (topics.First(); !topics.Eof(); topics.Next())
-        contents.Topics.push_back(
-            {Text(topics, kFieldCategory), Text(topics, kFieldLanguage), RecordID(topics)});
+        contents.Topics.push_back(ReadTopic(topics));
+    ForEachArticle(
+        core, [&](ArticleValues&& article) { contents.Articles.push_back(std::move(article)); });
+    return contents;
+}
+
+void ForEachArticle(TDocumentCore& core, const std::function<void(ArticleValues&&)>& take) {
     const TAllArticles all(core);
     table::TEngineTable& articles = core.TableMain;
-    for (articles.First(); !articles.Eof(); articles.Next()) {
-        contents.Articles.push_back({Text(articles, kFieldCategory), Text(articles, kFieldSource),
-                                     Text(articles, kFieldSourceURL), Text(articles, kFieldTitle),
-                                     ArticleBody(articles), RecordID(articles)});
-    }
-    return contents;
+    for (articles.First(); !articles.Eof(); articles.Next())
+        take(ReadArticle(articles));
 }
 
 void WriteContents(const DocumentContents& contents, TDocumentCore& core) {
@@ -46,12 +68,7 @@ void WriteContents(const DocumentContents& contents, TDocumentCore& core) {
     table::TEngineTable& articles = core.TableMain;
     for (const ArticleValues& article : contents.Articles) {
         articles.Append();
-        articles.FieldByName(kFieldCategory).SetAsString(article.Category);
-        articles.FieldByName(kFieldSource).SetAsString(article.Source);
-        articles.FieldByName(kFieldSourceURL).SetAsString(article.SourceURL);
-        articles.FieldByName(kFieldTitle).SetAsString(article.Title);
-        if (article.Item)
-            SetArticleBody(articles, *article.Item);
+        WriteArticle(articles, article);
         articles.Post();
     }
 }

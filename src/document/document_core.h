@@ -8,6 +8,7 @@
 #include "container/stream_collection.h"
 #include "document/recent_files.h"
 #include "document/topic_list.h"
+#include "filesafety/file_fingerprint.h"
 #include "table/data_source.h"
 #include "table/engine_table.h"
 
@@ -62,6 +63,16 @@ public:
     // Told when a file turns out not to be a sound document, with the
     // reason; the desktop program shows "This file seems to be corrupt!".
     std::function<void(const std::string& reason)> OnCorrupt;
+
+    // Saving keeps the file's previous version as "NAME.qmr~".
+    bool KeepPreviousVersion = true;
+    // When set, saving holds the document's lock under this program name
+    // (filesafety::TDocumentLock), and fails with its errors.
+    std::string LockingProgram;
+    // The file as this document last read or wrote it, or found it missing;
+    // compare it with the disk (filesafety::CompareWithDisk) to learn
+    // whether someone else changed it since.
+    filesafety::TFileFingerprint DiskState;
 
     // Topics and articles. `name` is the new-topic box's value; an empty one
     // adds nothing. The modified flag is set in any case.

@@ -8,6 +8,7 @@
 #include "document/document_schema.h"
 #include "document/document_tables.h"
 #include "document/memory_stream_adapter.h"
+#include "filesafety/collection_files.h"
 
 namespace qm::document {
 namespace {
@@ -54,6 +55,7 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
     std::error_code ignored;
     if (!std::filesystem::exists(path, ignored)) {
         CurrentFileName = path;
+        DiskState = filesafety::StatFile(path);
         return TOpenResult::NoSuchFile;
     }
     // The file is read into a collection and tables of its own and checked
@@ -61,8 +63,9 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
     // was, down to how it is saved: a load takes the file's compression,
     // cipher and key.
     container::TStreamCollection loaded = WithSettingsOf(StreamCollection1);
+    filesafety::TFileFingerprint fingerprint;
     try {
-        loaded.LoadCollectionFile(path);
+        fingerprint = filesafety::LoadCollectionFile(loaded, path);
         TDocumentTables scratch;
         LoadDocumentTables(loaded, scratch);
     } catch (const container::EFOpenError&) {
@@ -85,6 +88,7 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
     StreamCollection1.Encrypted = loaded.Encrypted;
     StreamCollection1.Key = loaded.Key;
     CurrentFileName = path;
+    DiskState = fingerprint;
     HistoryList.Remember(path);
     SubMenuPopulate();
     return TOpenResult::Opened;
@@ -130,7 +134,8 @@ bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
     {
         const TCollectionUse use(StreamCollection1);
         PutImages(images);
-        StreamCollection1.StoreCollectionFile(CurrentFileName);
+        DiskState = filesafety::StoreCollectionFile(StreamCollection1, CurrentFileName,
+                                                    {KeepPreviousVersion, LockingProgram});
     }
     DocumentModified = false;
     return true;
@@ -176,6 +181,7 @@ bool TDocumentCore::Close(const TDocumentPrompts& prompts) {
         return false;
     EmptyTables();
     CurrentFileName.clear();
+    DiskState = {};
     return true;
 }
 

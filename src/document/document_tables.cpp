@@ -1,6 +1,7 @@
 #include "document/document_tables.h"
 
 #include "document/document_checker.h"
+#include "document/stored_image.h"
 #include "engine/data_directory.h"
 #include "engine/engine_error.h"
 #include "engine/engine_error_codes.h"
@@ -35,23 +36,7 @@ engine::TDataCursor& TDocumentTables::CursorOf(const TableSchema& schema) {
 }
 
 container::TMemoryStream TDocumentTables::SaveImage(const TableSchema& schema) {
-    engine::TDataTable& table = CursorOf(schema).Table();
-    // The image is built from the files, so the caches go into them first.
-    table.FlushTableFiles(false, true, true);
-    table.BeginImageRead();
-    container::TMemoryStream image;
-    try {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(table.ImageSize()));
-        const std::int64_t read =
-            table.ReadImageBytes(bytes.data(), 0, static_cast<std::int64_t>(bytes.size()));
-        image.Write(std::span<const std::uint8_t>(bytes).first(static_cast<std::size_t>(read)));
-    } catch (...) {
-        table.EndImageRead();
-        throw;
-    }
-    table.EndImageRead();
-    image.SetPosition(0);
-    return image;
+    return StoredImage(CursorOf(schema).Table());
 }
 
 void TDocumentTables::LoadImage(const TableSchema& schema, const container::TMemoryStream& image) {

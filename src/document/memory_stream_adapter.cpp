@@ -15,6 +15,11 @@ std::int32_t TMemoryStreamAdapter::Write(const void* buffer, std::int32_t count)
     return count;
 }
 
+void TMemoryStreamAdapter::ExpectSize(std::int64_t size) {
+    if (size > 0)
+        stream_.Reserve(static_cast<std::size_t>(size));
+}
+
 std::int64_t TMemoryStreamAdapter::Seek(std::int64_t offset, table::TSeekOrigin origin) {
     using container::TSeekOrigin;
     const TSeekOrigin from = origin == table::TSeekOrigin::soBeginning ? TSeekOrigin::Beginning

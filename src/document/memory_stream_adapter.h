@@ -15,6 +15,7 @@ public:
     std::int32_t Write(const void* buffer, std::int32_t count) override;
     std::int64_t Seek(std::int64_t offset, table::TSeekOrigin origin) override;
     std::int64_t Size() override { return static_cast<std::int64_t>(stream_.Size()); }
+    void ExpectSize(std::int64_t size) override;
 
 private:
     container::TMemoryStream& stream_;

@@ -82,13 +82,12 @@ void TBlock::Store(std::span<std::uint8_t> image) const {
 void TBlock::SaveContents(TContents& into) const {
     into.Header = header_;
     into.Data = data_;
-    into.Dirty = dirty_;
 }
 
 void TBlock::RestoreContents(const TContents& from) {
     header_ = from.Header;
     std::copy(from.Data.begin(), from.Data.end(), data_.begin());
-    dirty_ = from.Dirty;
+    dirty_ = true;
 }
 
 void TBlock::Reset() {

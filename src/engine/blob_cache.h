@@ -44,11 +44,11 @@ public:
     bool IsDirty() const { return dirty_; }
     int PinCount() const { return pins_; }
 
-    // What a block holds, kept aside while a change may still be undone.
+    // What a block holds, kept aside while a change may still be undone;
+    // a block given contents back is dirty.
     struct TContents {
         BlockHeader Header;
         std::vector<std::uint8_t> Data;
-        bool Dirty = false;
     };
     void SaveContents(TContents& into) const;
     void RestoreContents(const TContents& from);

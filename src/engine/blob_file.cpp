@@ -174,7 +174,8 @@ TBlock& TBlobFile::TakeBuffer(std::int32_t offset) {
     }
     if (idle != nullptr)
         return cache_.Reuse(*idle, offset);
-    if (!HoldsChanges())
+    // The blocks an open change took in hand stay until it ends.
+    if (!HoldsChanges() && !journal_.IsOpen())
         Raise(kBlobCorrupt);
     cache_.Grow(kCacheGrowth);
     return cache_.Add(offset);
@@ -253,8 +254,8 @@ void TBlobFile::BeginChange(const TChangeStep* step) {
 }
 
 void TBlobFile::Keep(std::int32_t offset, const TBlock* cached) {
-    auto* entry = journal_.Enter(offset, cached != nullptr);
-    if (entry != nullptr && cached != nullptr)
+    const bool dirty = cached != nullptr && cached->IsDirty();
+    if (auto* entry = journal_.Enter(offset, dirty); entry != nullptr && dirty)
         cached->SaveContents(entry->Before);
 }
 
@@ -263,7 +264,7 @@ void TBlobFile::UndoChange() {
         TBlock* block = cache_.Peek(static_cast<std::int32_t>(entry.Key));
         if (block == nullptr)
             return;
-        if (entry.WasCached)
+        if (entry.Kept)
             block->RestoreContents(entry.Before);
         else
             cache_.Discard(*block);
@@ -281,7 +282,8 @@ void TBlobFile::FreeBlock(TBlock& block) {
 bool TBlobFile::FlushBlocks() {
     std::vector<TBlock*> dirty;
     for (TBlock* block : cache_.InOffsetOrder())
-        if (block->IsDirty() && block->PinCount() == 0 && !InRunBeingRead(block->Offset()))
+        if (block->IsDirty() && block->PinCount() == 0 && !InRunBeingRead(block->Offset()) &&
+            !journal_.Holds(block->Offset()))
             dirty.push_back(block);
     if (dirty.empty())
         return false;

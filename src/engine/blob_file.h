@@ -87,11 +87,11 @@ public:
     // Pushes the block on the free chain; only its next link changes.
     void FreeBlock(TBlock& block);
 
-    // A change to the table's records: from BeginChange on, the header and
-    // every block handed out are kept as they were, and nothing is written
-    // (the cache grows instead), until EndChange lets them go or UndoChange
-    // puts them back. `step` (may be empty) is called before each block is
-    // handed out.
+    // A change to the table's records: from BeginChange on, the header and every
+    // block handed out are kept as they were, and none of them is written
+    // (the cache grows when nothing else makes room), until EndChange lets
+    // them go or UndoChange puts them back. `step` (may be empty) is called
+    // before each block is handed out.
     void BeginChange(const TChangeStep* step);
     void EndChange() { journal_.Close(); }
     void UndoChange();
@@ -121,11 +121,7 @@ public:
     [[noreturn]] void Fail(std::uint16_t code) const { Raise(code); }
 
 private:
-    // Changes stay in the cache while the table holds them or a change is
-    // open.
-    bool HoldsChanges() const {
-        return (owner_ != nullptr && owner_->HoldsChanges()) || journal_.IsOpen();
-    }
+    bool HoldsChanges() const { return owner_ != nullptr && owner_->HoldsChanges(); }
     bool AcceptsShortReads() const { return owner_ != nullptr && owner_->AcceptsShortReads(); }
     void ResetCache();
     TBlockPin AppendBlock();
@@ -135,8 +131,8 @@ private:
     bool InRunBeingRead(std::int32_t offset) const;
     void ReadHeaderImage(std::span<std::uint8_t, BlobFileHeader::kSize> image);
     void WriteGroup(TBlock* const* blocks, std::size_t count);
-    // Notes a block about to be handed out during a change, with its state
-    // when `cached` (nullptr: the block is new to the cache).
+    // Notes a block about to be handed out during a change; a dirty one
+    // (`cached`, nullptr when the block is new to the cache) is kept.
     void Keep(std::int32_t offset, const TBlock* cached);
 
     const TBlobFileOwner* owner_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,20 +14,21 @@ namespace qm::engine {
 using TChangeStep = std::function<void()>;
 
 // What a change to a table did to one file's cached objects, so that a
-// change that fails part-way can be undone: for every object the change
-// took in hand, the state it had before, or that it was not cached before.
-// While a change is open its file writes nothing, so an object that was
-// not cached holds in the file what it held before the change. Entries
-// keep their storage from one change to the next. Objects are told apart
-// by a number of the file's choosing (a record number, an offset).
+// change that fails part-way can be undone. Of every object the change took
+// in hand it keeps the state the object had, unless the file holds that
+// state already: an object that was not cached, or cached without changes
+// since it was last written. While a change is open its file writes none of
+// the objects it took in hand (others it may write to make room), so undo
+// puts the kept ones back and drops the others from the cache. Objects are
+// told apart by a number of the file's choosing (a record number, an
+// offset); entries keep their storage from one change to the next.
 template <typename TSaved>
 class TChangeJournal {
 public:
     struct TEntry {
         std::int64_t Key = 0;
-        // False when the object came into the cache during the change: undo
-        // drops it again.
-        bool WasCached = false;
+        // Whether Before holds the object's state; otherwise the file does.
+        bool Kept = false;
         TSaved Before{};
     };
 
@@ -39,15 +41,25 @@ public:
     void Close() {
         open_ = false;
         step_ = nullptr;
-        used_ = 0;
         // An everyday change takes a few objects; the room a large one took
         // goes back rather than staying with the table.
-        if (entries_.size() > kKeptEntries) {
+        if (used_ > kScannedKeys)
+            std::unordered_set<std::int64_t>().swap(keySet_);
+        if (entries_.size() > kKeptEntries)
             entries_.resize(kKeptEntries);
-            std::unordered_set<std::int64_t>().swap(keys_);
-        } else {
-            keys_.clear();
-        }
+        used_ = 0;
+    }
+
+    // Whether the open change took the object in hand: its file must not
+    // write it before the change ends.
+    bool Holds(std::int64_t key) const {
+        if (!open_)
+            return false;
+        if (used_ > kScannedKeys)
+            return keySet_.contains(key);
+        const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(used_);
+        return std::find_if(entries_.begin(), end,
+                            [key](const TEntry& entry) { return entry.Key == key; }) != end;
     }
 
     // A change is about to take an object in hand.
@@ -58,15 +70,22 @@ public:
 
     // The entry to fill with the object's state, or nullptr when no change is
     // open or the object is in the journal already.
-    TEntry* Enter(std::int64_t key, bool wasCached) {
-        if (!open_ || keys_.contains(key))
+    TEntry* Enter(std::int64_t key, bool kept) {
+        if (!open_ || Holds(key))
             return nullptr;
         if (used_ == entries_.size())
             entries_.emplace_back();
-        keys_.insert(key);
+        // A few keys are found fastest by looking at each; a large change
+        // gets a set of them.
+        if (used_ == kScannedKeys) {
+            for (std::size_t i = 0; i < used_; ++i)
+                keySet_.insert(entries_[i].Key);
+        }
+        if (used_ >= kScannedKeys)
+            keySet_.insert(key);
         TEntry& entry = entries_[used_++];
         entry.Key = key;
-        entry.WasCached = wasCached;
+        entry.Kept = kept;
         return &entry;
     }
 
@@ -78,13 +97,15 @@ public:
     }
 
 private:
+    static constexpr std::size_t kScannedKeys = 32;
     static constexpr std::size_t kKeptEntries = 64;
 
     bool open_ = false;
     const TChangeStep* step_ = nullptr;
     std::vector<TEntry> entries_;
     std::size_t used_ = 0;
-    std::unordered_set<std::int64_t> keys_;
+    // The keys of the entries, once there are more than kScannedKeys.
+    std::unordered_set<std::int64_t> keySet_;
 };
 
 }  // namespace qm::engine

@@ -24,6 +24,23 @@ namespace {
 // many tries rather than trying for ever.
 constexpr int kFetchAttempts = 64;
 
+// The largest auto-increment value the record-state index holds, of active
+// and of deleted records (whose keys sort after all active ones); the least
+// value when it holds none.
+std::int32_t LargestAutoIncValue(TIndexTree& states) {
+    std::int32_t largest = std::numeric_limits<std::int32_t>::min();
+    const auto take = [&largest](const TKeyPosition& at, std::uint8_t status) {
+        if (at.Leaf && at.Position >= 1 && at.Position <= at.Leaf->Count() &&
+            at.Leaf->Key(at.Position)[0] == status)
+            largest = std::max(largest, RecordStateKeyValue(at.Leaf->Key(at.Position)));
+    };
+    const auto firstDeleted =
+        RecordStateKey(kRecordDeleted, std::numeric_limits<std::int32_t>::min());
+    take(states.FindKey(firstDeleted.data(), TKeySearch::InsertionPoint), kRecordActive);
+    take(states.FindOrdinal(states.KeyCount()), kRecordDeleted);
+    return largest;
+}
+
 void PutAutoIncValue(std::span<std::uint8_t> image, std::int32_t value) {
     PutLittleEndian(image.data() + RecordHeader::kAutoIncAt, value);
 }
@@ -162,7 +179,15 @@ std::span<std::uint8_t> TDataCursor::BeginRecordChange(std::span<std::uint8_t> i
 }
 
 std::int32_t TDataCursor::NextFreeAutoIncValue() const {
+    TDataFile& data = table_->DataFile();
+    const std::int32_t last = data.Header().LastAutoIncValue;
+    constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
     TIndexTree states = TreeOf(kRecordStateIndex);
+    if (!data.LastAutoIncCoversSlots().has_value())
+        data.SetLastAutoIncCoversSlots(LargestAutoIncValue(states) <= last);
+    if (*data.LastAutoIncCoversSlots() && last != kLargest)
+        return last + 1;
+
     const auto taken = [&states](std::int32_t value) {
         for (const std::uint8_t status : {kRecordActive, kRecordDeleted}) {
             if (states.FindKey(RecordStateKey(status, value).data(), TKeySearch::Exact).Matched)
@@ -173,23 +198,27 @@ std::int32_t TDataCursor::NextFreeAutoIncValue() const {
     // Each value passed over is a key of the index, so a free one comes
     // within this many steps unless the tree lies about its keys.
     const std::int64_t steps = states.KeyCount() + 1;
-    std::int32_t value = table_->DataFile().Header().LastAutoIncValue;
+    std::int32_t value = last;
     for (std::int64_t step = 0; step < steps; ++step) {
-        value = value == std::numeric_limits<std::int32_t>::max() ? 1 : value + 1;
+        value = value == kLargest ? 1 : value + 1;
         if (!taken(value))
             return value;
     }
     table_->IndexFile().RaiseIndexCorrupt();
 }
 
-void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition) {
+void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition,
+                                  bool keepAutoInc) {
     const auto record = BeginRecordChange(image);
     TakeWriteLock();
     const TScopeExit releaseWrite([this] { ReleaseWriteLock(); });
     // Everything that can refuse the record runs before a slot is taken, so
     // a refused record changes nothing.
     CheckRecord(record);
-    const std::int32_t autoInc = NextFreeAutoIncValue();
+    const std::int32_t kept =
+        GetLittleEndian<std::int32_t>(record.data() + RecordHeader::kAutoIncAt);
+    keepAutoInc = keepAutoInc && kept > 0;
+    const std::int32_t autoInc = keepAutoInc ? kept : NextFreeAutoIncValue();
     PutAutoIncValue(record, autoInc);
     CheckUniqueKeys(record, {});
 
@@ -208,7 +237,9 @@ void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition
         slot->InitAsNew(false);
         slot->CopyFieldAreasFrom(record);
         slot->SetAutoIncValue(autoInc);
-        table_->DataFile().SetLastAutoIncValue(autoInc);
+        // A record put back under its old value leaves the counter alone.
+        if (!keepAutoInc || autoInc > table_->DataFile().Header().LastAutoIncValue)
+            table_->DataFile().SetLastAutoIncValue(autoInc);
         const auto newState = BuildRecordStateKey(slot->Image());
         if (reused)
             ReplaceRecordStateKey(oldState, newState, number);

@@ -140,8 +140,10 @@ public:
     // Adds the record to the data file, every index and the blob file; the
     // image gets the stored record back (its auto-increment value and blob
     // references). Record checks and unique checks run before anything
-    // changes.
-    void InsertNewRecord(std::span<std::uint8_t> image, bool reposition);
+    // changes. With `keepAutoInc` a record that was removed goes back under
+    // the auto-increment value its image holds (above 0, and refused by the
+    // unique check when in use) rather than taking the next one.
+    void InsertNewRecord(std::span<std::uint8_t> image, bool reposition, bool keepAutoInc = false);
     void UpdateCurrentRecord(std::span<std::uint8_t> image, bool reposition, bool unlock);
     // `image` is the record as last read; a shared cursor fails with 8708
     // when the stored record differs. The cursor then always stands on the
@@ -239,7 +241,8 @@ private:
     // The value after the header's last one, wrapping from 2147483647 to 1,
     // and passing over values some slot holds already: a last value that
     // lags behind the records (damage, or the wrap) must not make every
-    // insert fail on the taken value.
+    // insert fail on the taken value. While the last value is known to be
+    // the largest, no lookup is needed.
     std::int32_t NextFreeAutoIncValue() const;
     void CheckUniqueKeys(std::span<const std::uint8_t> image,
                          std::span<const std::uint8_t> old) const;

@@ -117,6 +117,7 @@ void TDataFile::CreateDataFile(const DataFileDefinition& definition) {
     DropRecordCache();
     CreateNamedFile();
     header_ = std::move(header);
+    lastCoversSlots_.reset();
     descriptors_ = definition.Fields;
     descriptorsModified_ = true;
     ResetCacheSettings();
@@ -168,6 +169,7 @@ DataHeader TDataFile::StoredHeader() {
 
 void TDataFile::ReadDataHeader() {
     header_ = StoredHeader();
+    lastCoversSlots_.reset();
 }
 
 bool TDataFile::HeaderChanged() {
@@ -175,6 +177,7 @@ bool TDataFile::HeaderChanged() {
     if (stored.ChangeCounter == header_.ChangeCounter)
         return false;
     header_ = std::move(stored);
+    lastCoversSlots_.reset();
     return true;
 }
 
@@ -233,11 +236,8 @@ std::unique_ptr<TRecord> TDataFile::TakeCacheBuffer(std::int32_t number) {
         record->Reset(number);
         return record;
     }
-    // Nothing may reach the file while a change is open: undoing it relies
-    // on the file holding what the change found.
-    const bool keepChanges = owner_.HoldingChanges() || journal_.IsOpen();
     TRecord* victim = cache_.LeastRecentlyUsedClean();
-    if (victim == nullptr && !keepChanges) {
+    if (victim == nullptr && !owner_.HoldingChanges()) {
         FlushRecords();
         victim = cache_.LeastRecentlyUsedClean();
     }
@@ -246,7 +246,8 @@ std::unique_ptr<TRecord> TDataFile::TakeCacheBuffer(std::int32_t number) {
         record->Reset(number);
         return record;
     }
-    if (!keepChanges)
+    // The buffers an open change took in hand stay until it ends.
+    if (!owner_.HoldingChanges() && !journal_.IsOpen())
         Raise(kDataCorrupt);
     cache_.SetCapacity(cache_.Capacity() + kHeldChangesGrowth);
     auto record = spares_.Take();
@@ -408,7 +409,8 @@ bool TDataFile::FlushRecords() {
     std::vector<TRecord*> group;
     for (const auto& entry : cache_.InNumberOrder()) {
         TRecord* record = entry.get();
-        if (!record->Dirty() || record->Pinned() || run_.Covers(record->RecordNumber()))
+        if (!record->Dirty() || record->Pinned() || run_.Covers(record->RecordNumber()) ||
+            journal_.Holds(record->RecordNumber()))
             continue;
         const bool follows = !group.empty() &&
                              group.back()->RecordNumber() + 1 == record->RecordNumber() &&
@@ -444,6 +446,7 @@ void TDataFile::EmptyDataFile() {
     header_.DeletedChainHead = 0;
     header_.NextRecordNumber = 1;
     header_.LastAutoIncValue = 0;
+    lastCoversSlots_.reset();
     MarkHeaderModified();
 }
 
@@ -453,12 +456,11 @@ void TDataFile::BeginChange(const TChangeStep* step) {
 }
 
 void TDataFile::Keep(std::int32_t number, const TRecord* cached) {
-    auto* entry = journal_.Enter(number, cached != nullptr);
-    if (entry == nullptr || cached == nullptr)
-        return;
-    const auto image = cached->Image();
-    entry->Before.Image.assign(image.begin(), image.end());
-    entry->Before.Dirty = cached->Dirty();
+    const bool dirty = cached != nullptr && cached->Dirty();
+    if (auto* entry = journal_.Enter(number, dirty); entry != nullptr && dirty) {
+        const auto image = cached->Image();
+        entry->Before.assign(image.begin(), image.end());
+    }
 }
 
 void TDataFile::UndoChange() {
@@ -466,15 +468,12 @@ void TDataFile::UndoChange() {
         TRecord* record = cache_.Find(static_cast<std::int32_t>(entry.Key));
         if (record == nullptr)
             return;
-        if (!entry.WasCached) {
+        if (!entry.Kept) {
             cache_.Remove(record);
             return;
         }
-        std::copy(entry.Before.Image.begin(), entry.Before.Image.end(), record->Image().begin());
-        if (entry.Before.Dirty)
-            record->MarkDirty();
-        else
-            record->MarkClean();
+        std::copy(entry.Before.begin(), entry.Before.end(), record->Image().begin());
+        record->MarkDirty();
     });
     header_ = headerBefore_;
     journal_.Close();
@@ -483,6 +482,7 @@ void TDataFile::UndoChange() {
 std::int32_t TDataFile::NextAutoIncValue() {
     if (header_.LastAutoIncValue == std::numeric_limits<std::int32_t>::max()) {
         header_.LastAutoIncValue = 0;
+        lastCoversSlots_.reset();
     }
     ++header_.LastAutoIncValue;
     MarkHeaderModified();
@@ -492,6 +492,8 @@ std::int32_t TDataFile::NextAutoIncValue() {
 void TDataFile::SetLastAutoIncValue(std::int32_t value) {
     if (header_.LastAutoIncValue == value)
         return;
+    if (value < header_.LastAutoIncValue)
+        lastCoversSlots_.reset();
     header_.LastAutoIncValue = value;
     MarkHeaderModified();
 }

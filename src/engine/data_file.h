@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,13 +120,19 @@ public:
     void EmptyDataFile();
 
     // A change to the records: from BeginChange on, the header and every
-    // record buffer handed out are kept as they were, and nothing is written
-    // (the cache grows instead), until EndChange lets them go or UndoChange
-    // puts them back. `step` (may be empty) is called before each buffer is
-    // handed out.
+    // record buffer handed out are kept as they were, and none of them is written
+    // (the cache grows when nothing else makes room), until EndChange lets
+    // them go or UndoChange puts them back. `step` (may be empty) is called
+    // before each buffer is handed out.
     void BeginChange(const TChangeStep* step);
     void EndChange() { journal_.Close(); }
     void UndoChange();
+
+    // Whether, as far as known, no slot holds an auto-increment value above
+    // the header's last one, so that the next value is free without looking.
+    // Forgotten when the header is read or the last value goes down.
+    std::optional<bool> LastAutoIncCoversSlots() const { return lastCoversSlots_; }
+    void SetLastAutoIncCoversSlots(bool covers) { lastCoversSlots_ = covers; }
 
     std::int32_t NextAutoIncValue();
     void SetLastAutoIncValue(std::int32_t value);
@@ -199,13 +206,14 @@ private:
     std::unique_ptr<TRecord> TakeCacheBuffer(std::int32_t number);
     void WriteGroup(const std::vector<TRecord*>& group);
     void ScrambleDescriptorBlock(std::span<std::uint8_t> block) const;
-    // Notes a buffer about to be handed out during a change, with its state
-    // when `cached` (nullptr: the buffer is new to the cache).
+    // Notes a buffer about to be handed out during a change; a dirty one
+    // (`cached`, nullptr when the buffer is new to the cache) is kept.
     void Keep(std::int32_t number, const TRecord* cached);
     void VerifyDescriptors() const;
 
     TDataFileOwner& owner_;
     DataHeader header_;
+    std::optional<bool> lastCoversSlots_;
     bool descriptorsModified_ = false;
     std::vector<FieldDescriptor> descriptors_;
     TRecordCache cache_;
@@ -215,11 +223,8 @@ private:
     Run run_;
     DataFileStatistics statistics_;
 
-    struct TKeptRecord {
-        std::vector<std::uint8_t> Image;
-        bool Dirty = false;
-    };
-    TChangeJournal<TKeptRecord> journal_;
+    // Images of dirty buffers as a change found them.
+    TChangeJournal<std::vector<std::uint8_t>> journal_;
     DataHeader headerBefore_;
 };
 

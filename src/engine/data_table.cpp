@@ -419,6 +419,11 @@ void TDataTable::BeginImageWrite() {
         image_->BeginWrite();
 }
 
+void TDataTable::ReserveImage(std::int64_t size) {
+    if (ImageApplies())
+        image_->Reserve(size);
+}
+
 std::int64_t TDataTable::WriteImageBytes(const void* buffer, std::int64_t position,
                                          std::int64_t count) {
     return ImageApplies() ? image_->Write(buffer, position, count) : 0;

@@ -131,6 +131,8 @@ public:
     std::int64_t ImageSize() const;
     void EndImageRead();
     void BeginImageWrite();
+    // Makes room for an image of `size` bytes about to be written.
+    void ReserveImage(std::int64_t size);
     std::int64_t WriteImageBytes(const void* buffer, std::int64_t position, std::int64_t count);
     // Replaces the files by the received image, or empties the table when
     // nothing was received. An image that is cut short (11017) or whose

@@ -7,6 +7,7 @@
 
 #include "engine/engine_error_codes.h"
 #include "engine/memory_file.h"
+#include "engine/memory_view.h"
 #include "engine/name_text.h"
 #include "engine/physical_file.h"
 
@@ -193,6 +194,18 @@ bool TFileList::ListedFileExists(std::string_view name, FileKind kind) {
     std::lock_guard guard(lock_);
     if (Find(name, kind) != files_.end()) return true;
     return kind == FileKind::Disk && DiskFileExists(TrimSpaces(name));
+}
+
+int TFileList::ListMemoryView(std::string_view name, std::span<const std::uint8_t> bytes) {
+    std::lock_guard guard(lock_);
+    if (BareFileName(name).empty()) return -kInvalidPath;
+    auto found = Find(name, FileKind::Memory);
+    if (found != files_.end()) {
+        if ((*found)->OpenHandleCount() > 0) return -kAccessDenied;
+        files_.erase(found);
+    }
+    files_.push_back(std::make_unique<TMemoryView>(std::string(TrimSpaces(name)), bytes));
+    return 0;
 }
 
 }  // namespace qm::engine

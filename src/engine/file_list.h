@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ public:
     int RestoreListedFile(TAbstractFile* file, int handle, std::string_view name, FileKind kind);
     int DeleteListedFile(std::string_view name, FileKind kind);
     bool ListedFileExists(std::string_view name, FileKind kind);
+    // Lists a read-only memory file over `bytes`, which must stay alive
+    // while it is listed, in place of a memory file of that name that is not
+    // open. 0, or a negated engine error code.
+    int ListMemoryView(std::string_view name, std::span<const std::uint8_t> bytes);
 
 private:
     using Entry = std::unique_ptr<TAbstractFile>;

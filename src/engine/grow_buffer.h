@@ -2,7 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace qm::engine {
 
@@ -14,23 +15,44 @@ inline constexpr std::int64_t kRecordBufferStep = 510;
 inline constexpr std::int64_t kSortKeyStep = 127;
 
 // An engine buffer: zero-filled on growth, grows in whole steps and never
-// shrinks except to nothing, so repeated appends do not reallocate each time.
+// shrinks except to nothing. Its memory is taken in ever larger pieces, so a
+// buffer grown by many small appends moves its bytes only now and then, and
+// fresh memory comes zeroed from the system rather than by a second pass.
 // A failed allocation raises engine error 11016.
 class TGrowBuffer {
 public:
     explicit TGrowBuffer(std::int64_t step) : step_(step) {}
+    TGrowBuffer(const TGrowBuffer& other);
+    TGrowBuffer& operator=(const TGrowBuffer& other);
+    TGrowBuffer(TGrowBuffer&& other) noexcept;
+    TGrowBuffer& operator=(TGrowBuffer&& other) noexcept;
+    ~TGrowBuffer() = default;
 
     // Makes room for `wanted` bytes; wanted < 1 frees the buffer.
     void Grow(std::int64_t wanted);
+    // Takes memory for growing to `wanted` bytes without moving again; the
+    // capacity stays as it is.
+    void Reserve(std::int64_t wanted);
 
-    std::uint8_t* Data() { return bytes_.data(); }
-    const std::uint8_t* Data() const { return bytes_.data(); }
-    std::int64_t Capacity() const { return static_cast<std::int64_t>(bytes_.size()); }
+    std::uint8_t* Data() { return bytes_.get(); }
+    const std::uint8_t* Data() const { return bytes_.get(); }
+    // The room in use: `wanted` rounded up to whole steps.
+    std::int64_t Capacity() const { return capacity_; }
     std::int64_t Step() const { return step_; }
 
 private:
+    struct TFree {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+
+    // Moves the bytes into zeroed memory of `allocated` bytes (more than now).
+    void Reallocate(std::int64_t allocated);
+
     std::int64_t step_;
-    std::vector<std::uint8_t> bytes_;
+    std::unique_ptr<std::uint8_t[], TFree> bytes_;
+    std::int64_t capacity_ = 0;
+    // Memory taken; the bytes past the capacity are all zero.
+    std::int64_t allocated_ = 0;
 };
 
 // The capacity a buffer of `step` grows to for `wanted` bytes.

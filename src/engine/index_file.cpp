@@ -14,6 +14,11 @@
 namespace qm::engine {
 namespace {
 
+// How a change's journal tells pages of different indexes apart.
+std::int64_t PageKey(int index, std::int32_t offset) {
+    return (std::int64_t{index} << 32) | static_cast<std::uint32_t>(offset);
+}
+
 // Appending stops here so that offsets stay far from the 32-bit limit.
 constexpr std::int32_t kMaxNextPageOffset = 2'000'000'000;
 
@@ -195,14 +200,18 @@ void TIndexFile::RequireUsableIndex(int index) const {
 std::unique_ptr<TPage> TIndexFile::ObtainPageObject(int index) {
     if (auto page = cache_.TakeObject(index))
         return page;
-    if (holdingChanges_ || journal_.IsOpen()) {
+    if (holdingChanges_) {
         cache_.GrowCapacity(index);
     } else {
         FlushPages();
     }
     if (auto page = cache_.TakeObject(index))
         return page;
-    RaiseIndexCorrupt();
+    // The pages an open change took in hand stay until it ends.
+    if (!journal_.IsOpen())
+        RaiseIndexCorrupt();
+    cache_.GrowCapacity(index);
+    return cache_.TakeObject(index);
 }
 
 TPageRef TIndexFile::Install(std::unique_ptr<TPage> page) {
@@ -320,8 +329,8 @@ void TIndexFile::BeginChange(const TChangeStep* step) {
 }
 
 void TIndexFile::Keep(int index, std::int32_t offset, const TPage* cached) {
-    const std::int64_t key = (std::int64_t{index} << 32) | static_cast<std::uint32_t>(offset);
-    if (auto* entry = journal_.Enter(key, cached != nullptr); entry != nullptr && cached != nullptr)
+    const bool changed = cached != nullptr && cached->Changed();
+    if (auto* entry = journal_.Enter(PageKey(index, offset), changed); entry != nullptr && changed)
         entry->Before.TakeContents(*cached);
 }
 
@@ -332,7 +341,7 @@ void TIndexFile::UndoChange() {
         TPage* page = cache_.Find(index, offset);
         if (page == nullptr)
             return;
-        if (entry.WasCached)
+        if (entry.Kept)
             page->TakeContents(entry.Before);
         else
             cache_.Discard(page);
@@ -358,7 +367,10 @@ void TIndexFile::FlushPages() {
         indexes.push_back(i);
     if (header_.SecondaryCount < kRecordStateIndex)
         indexes.push_back(kRecordStateIndex);
-    const std::vector<TPage*> pages = cache_.ChangedPages(indexes);
+    std::vector<TPage*> pages = cache_.ChangedPages(indexes);
+    std::erase_if(pages, [this](const TPage* page) {
+        return journal_.Holds(PageKey(page->IndexNumber(), page->Offset()));
+    });
     if (pages.empty())
         return;
     std::vector<std::uint8_t> images(pages.size() * kIndexBlockSize);

@@ -99,11 +99,11 @@ public:
     // cache grows instead of flushing.
     void SetHoldingChanges(bool holding) { holdingChanges_ = holding; }
 
-    // A change to the table's records: from BeginChange on, the header and
-    // every page handed out are kept as they were, and nothing is written
-    // (the cache grows instead), until EndChange lets them go or UndoChange
-    // puts them back. `step` (may be empty) is called before each page is
-    // handed out.
+    // A change to the table's records: from BeginChange on, the header and every
+    // page handed out are kept as they were, and none of them is written
+    // (the cache grows when nothing else makes room), until EndChange lets
+    // them go or UndoChange puts them back. `step` (may be empty) is called
+    // before each page is handed out.
     void BeginChange(const TChangeStep* step);
     void EndChange() { journal_.Close(); }
     void UndoChange();
@@ -131,8 +131,8 @@ private:
     TPageRef AppendPage(int index);
     std::unique_ptr<TPage> ObtainPageObject(int index);
     TPageRef Install(std::unique_ptr<TPage> page);
-    // Notes a page about to be handed out during a change, with its state
-    // when `cached` (nullptr: the page is new to the cache).
+    // Notes a page about to be handed out during a change; a changed one
+    // (`cached`, nullptr when the page is new to the cache) is kept.
     void Keep(int index, std::int32_t offset, const TPage* cached);
     TIndexHeader header_ = TIndexHeader::Fresh();
     bool headerChanged_ = false;

@@ -175,6 +175,10 @@ std::array<std::uint8_t, kRecordStateKeyLength> RecordStateKey(std::uint8_t stat
     return key;
 }
 
+std::int32_t RecordStateKeyValue(const std::uint8_t* key) {
+    return static_cast<std::int32_t>(GetBigEndian<std::uint32_t>(key + 1) ^ kSign32);
+}
+
 std::array<std::uint8_t, kRecordStateKeyLength> BuildRecordStateKey(
     std::span<const std::uint8_t> record) {
     RecordHeader header;

@@ -69,6 +69,8 @@ std::vector<std::uint8_t> BuildKey(const KeyDefinition& definition,
 // The record-state key: status byte, then the auto-increment value.
 std::array<std::uint8_t, kRecordStateKeyLength> RecordStateKey(std::uint8_t status,
                                                                std::int32_t autoIncValue);
+// The auto-increment value in a record-state key.
+std::int32_t RecordStateKeyValue(const std::uint8_t* key);
 // The record-state key of a record image. Raises 8962 when `record` is
 // shorter than a record header.
 std::array<std::uint8_t, kRecordStateKeyLength> BuildRecordStateKey(

@@ -23,7 +23,12 @@ std::int32_t TMemoryFile::ReadAt(std::int64_t position, void* buffer, std::int32
 std::int32_t TMemoryFile::WriteAt(std::int64_t position, const void* buffer, std::int32_t count) {
     const std::int64_t end = position + count;
     if (end > kMaxFileSize) return 0;
-    if (size_ < end) contents_.Grow(end);
+    if (size_ < end) {
+        // Contents that are all about to be overwritten need not move into
+        // the larger buffer first.
+        if (position == 0 && end > contents_.Capacity()) contents_.Grow(0);
+        contents_.Grow(end);
+    }
     std::memcpy(contents_.Data() + position, buffer, static_cast<std::size_t>(count));
     size_ = std::max(size_, end);
     return count;

@@ -65,51 +65,77 @@ void TTableImage::Free() {
 
 void TTableImage::BeginRead() {
     TakeFileLocks();
-    Build();
-}
-
-void TTableImage::Build() {
     Free();
-    TableImageLayout layout;
-    layout.WithBlob = table_.HasBlobFields();
+    parts_.clear();
     const auto lengthOf = [&](TFileHandler& file) {
         const std::int64_t length = file.FileLength();
         if (length > kMaxPartLength)
             table_.Raise(kInvalidMemoryLength);
         return static_cast<std::uint32_t>(length);
     };
+    TableImageLayout layout;
+    layout.WithBlob = table_.HasBlobFields();
     layout.DataLength = lengthOf(table_.DataFile());
     layout.IndexLength = lengthOf(table_.IndexFile());
     if (layout.WithBlob)
         layout.BlobLength = lengthOf(table_.BlobFile());
 
-    buffer_.Grow(layout.Length());
-    length_ = layout.Length();
-    layout.EncodeTo({buffer_.Data(), static_cast<std::size_t>(length_)});
-    const auto copy = [&](TFileHandler& file, std::int64_t at, std::uint32_t length) {
-        file.ReadAt(0, buffer_.Data() + at, static_cast<std::int32_t>(length), false);
+    const auto add = [&](std::int64_t at, std::uint32_t length, TFileHandler& file) {
+        TPart prefix{at - TableImageLayout::kLengthSize, TableImageLayout::kLengthSize};
+        PutLittleEndian(prefix.Prefix.data(), length);
+        parts_.push_back(prefix);
+        parts_.push_back({at, length, &file});
     };
-    copy(table_.DataFile(), layout.DataAt(), layout.DataLength);
-    copy(table_.IndexFile(), layout.IndexAt(), layout.IndexLength);
+    add(layout.DataAt(), layout.DataLength, table_.DataFile());
+    add(layout.IndexAt(), layout.IndexLength, table_.IndexFile());
     if (layout.WithBlob)
-        copy(table_.BlobFile(), layout.BlobAt(), layout.BlobLength);
+        add(layout.BlobAt(), layout.BlobLength, table_.BlobFile());
+    length_ = layout.Length();
 }
 
-std::int64_t TTableImage::Read(void* buffer, std::int64_t position, std::int64_t count) const {
+std::int64_t TTableImage::Size() const {
+    return parts_.empty() ? buffer_.Capacity() : RoundUpToStep(length_, kFileContentsStep);
+}
+
+std::int64_t TTableImage::Read(void* buffer, std::int64_t position, std::int64_t count) {
     if (position < 0 || count <= 0 || position >= Size())
         return 0;
     const std::int64_t copied = std::min(count, Size() - position);
-    std::memcpy(buffer, buffer_.Data() + position, static_cast<std::size_t>(copied));
+    auto* const target = static_cast<std::uint8_t*>(buffer);
+    if (parts_.empty()) {
+        std::memcpy(target, buffer_.Data() + position, static_cast<std::size_t>(copied));
+        return copied;
+    }
+    const std::int64_t end = position + copied;
+    for (const TPart& part : parts_) {
+        const std::int64_t from = std::max(position, part.At);
+        const std::int64_t to = std::min(end, part.At + part.Length);
+        if (from >= to)
+            continue;
+        std::uint8_t* const at = target + (from - position);
+        if (part.File != nullptr) {
+            part.File->ReadAt(from - part.At, at, static_cast<std::int32_t>(to - from), false);
+        } else {
+            std::memcpy(at, part.Prefix.data() + (from - part.At),
+                        static_cast<std::size_t>(to - from));
+        }
+    }
+    if (end > length_) {
+        const std::int64_t padding = std::max(position, length_);
+        std::memset(target + (padding - position), 0, static_cast<std::size_t>(end - padding));
+    }
     return copied;
 }
 
 void TTableImage::EndRead() {
+    parts_.clear();
     Free();
     ReleaseFileLocks();
 }
 
 void TTableImage::BeginWrite() {
     TakeFileLocks();
+    parts_.clear();
 }
 
 std::int64_t TTableImage::Write(const void* buffer, std::int64_t position, std::int64_t count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -10,6 +11,7 @@
 namespace qm::engine {
 
 class TDataTable;
+class TFileHandler;
 
 // Where the parts of a table image lie: the data, index and (for tables
 // with blob fields) blob file's bytes, each behind its length as an
@@ -37,9 +39,11 @@ struct TableImageLayout {
     bool DecodeFrom(std::span<const std::uint8_t> image, bool withBlob);
 };
 
-// A table's image while it is taken out or put back: one buffer grown in
-// steps of 65535 bytes, and the table's file locks held from the start of
-// the exchange to its end.
+// A table's image while it is taken out or put back, with the table's file
+// locks held from the start of the exchange to its end. An image taken out
+// is read from the files as they stand, so the table must not change before
+// the exchange ends; one put back is received into a buffer grown in steps
+// of 65535 bytes and applied only when it is complete.
 class TTableImage {
 public:
     explicit TTableImage(TDataTable& table) : table_(table) {}
@@ -48,12 +52,14 @@ public:
     TTableImage& operator=(const TTableImage&) = delete;
 
     void BeginRead();
-    std::int64_t Read(void* buffer, std::int64_t position, std::int64_t count) const;
-    // The buffer's capacity: the image rounded up to a multiple of 65535.
-    std::int64_t Size() const { return buffer_.Capacity(); }
+    std::int64_t Read(void* buffer, std::int64_t position, std::int64_t count);
+    // The image rounded up to a multiple of 65535, the rest being zeros.
+    std::int64_t Size() const;
     void EndRead();
 
     void BeginWrite();
+    // Makes room for an image of `size` bytes before it arrives.
+    void Reserve(std::int64_t size) { buffer_.Reserve(size); }
     // A count of 0 sets the image's length to `position` (0 frees it).
     std::int64_t Write(const void* buffer, std::int64_t position, std::int64_t count);
     // Applies the received image when `apply`; frees it and gives the locks
@@ -61,14 +67,24 @@ public:
     void EndWrite(bool apply);
 
 private:
+    // A stretch of the image taken out: a length prefix, a file's bytes or
+    // the zero padding.
+    struct TPart {
+        std::int64_t At = 0;
+        std::int64_t Length = 0;
+        TFileHandler* File = nullptr;
+        std::array<std::uint8_t, TableImageLayout::kLengthSize> Prefix{};
+    };
+
     void TakeFileLocks();
     void ReleaseFileLocks();
     void Free();
-    void Build();
     void Apply(const TableImageLayout& layout);
     void EmptyTable();
 
     TDataTable& table_;
+    // The image being taken out, in order.
+    std::vector<TPart> parts_;
     TGrowBuffer buffer_{kFileContentsStep};
     // Bytes received so far; the rest of the buffer is padding.
     std::int64_t length_ = 0;

@@ -36,13 +36,15 @@ bool SameRecordLayout(const TDataFile& a, const TDataFile& b) {
     return true;
 }
 
-// The part's bytes as the only contents of a scratch file named like the
+// Opens the part's bytes, where they lie, as a scratch file named like the
 // table's, so that what the checks raise names the table.
-void Load(TFileHandler& file, const std::string& name, std::span<const std::uint8_t> part) {
+void Load(TFileList& scratch, TFileHandler& file, const std::string& name,
+          std::span<const std::uint8_t> part) {
+    if (const int result = scratch.ListMemoryView(name, part); result < 0)
+        RaiseCode(static_cast<std::uint16_t>(-result));
     file.SetFileName(name);
     file.SetInMemory(true);
-    file.CreateNamedFile();
-    file.WriteAt(0, part.data(), static_cast<std::int32_t>(part.size()));
+    file.OpenNamedFile();
 }
 
 void CheckParts(const TDataTable& table, const TableImageLayout& layout,
@@ -53,7 +55,7 @@ void CheckParts(const TDataTable& table, const TableImageLayout& layout,
     TFileList scratch;
     TScratchOwner owner;
     TDataFile data(owner, scratch);
-    Load(data, table.FileNames().Data, part(layout.DataAt(), layout.DataLength));
+    Load(scratch, data, table.FileNames().Data, part(layout.DataAt(), layout.DataLength));
     data.OpenDataFile();
     data.VerifyDataFile();
     if (!SameRecordLayout(data, table.DataFile())) {
@@ -62,7 +64,7 @@ void CheckParts(const TDataTable& table, const TableImageLayout& layout,
 
     TIndexFile index(scratch);
     index.SetEnciphered(data.Encrypted());
-    Load(index, table.FileNames().Index, part(layout.IndexAt(), layout.IndexLength));
+    Load(scratch, index, table.FileNames().Index, part(layout.IndexAt(), layout.IndexLength));
     index.ReadIndexHeader();
     index.VerifyIndexHeader(data.Descriptors());
     // Cursors on the table keep the key lengths and orders they built at
@@ -74,7 +76,7 @@ void CheckParts(const TDataTable& table, const TableImageLayout& layout,
         return;
     TBlobFile blob(scratch);
     blob.SetBlockSize(data.BlobBlockSize());
-    Load(blob, table.FileNames().Blob, part(layout.BlobAt(), layout.BlobLength));
+    Load(scratch, blob, table.FileNames().Blob, part(layout.BlobAt(), layout.BlobLength));
     blob.ReadBlobHeader();
     blob.VerifyBlobFile();
 }

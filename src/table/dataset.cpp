@@ -31,6 +31,42 @@ TDataSet::~TDataSet() {
     for (auto* source : std::vector<TDataSource*>(sources_)) {
         source->DataSetDestroyed();
     }
+    for (TDataSetObserver* observer : observers_) {
+        observer->observed_ = nullptr;
+    }
+}
+
+void TDataSet::AddObserver(TDataSetObserver& observer) {
+    observer.Observe(this);
+}
+
+void TDataSet::RemoveObserver(TDataSetObserver& observer) {
+    if (observer.observed_ == this) {
+        observer.Observe(nullptr);
+    }
+}
+
+void TDataSet::NotifyRecordsReplaced() {
+    for (TDataSetObserver* observer : std::vector<TDataSetObserver*>(observers_)) {
+        observer->RecordsReplaced(*this);
+    }
+}
+
+TDataSetObserver::~TDataSetObserver() {
+    Observe(nullptr);
+}
+
+void TDataSetObserver::Observe(TDataSet* dataSet) {
+    if (observed_ == dataSet) {
+        return;
+    }
+    if (observed_) {
+        std::erase(observed_->observers_, this);
+    }
+    observed_ = dataSet;
+    if (observed_) {
+        observed_->observers_.push_back(this);
+    }
 }
 
 TDataSet::TTempState::TTempState(TDataSet& dataSet, TDataSetState state)

@@ -9,6 +9,7 @@
 
 #include "engine/database_error.h"
 #include "table/data_event.h"
+#include "table/dataset_observer.h"
 #include "table/dataset_state.h"
 #include "table/field.h"
 #include "table/field_defs.h"
@@ -113,6 +114,10 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // Observers hear of every stored, removed or replaced record.
+    void AddObserver(TDataSetObserver& observer);
+    void RemoveObserver(TDataSetObserver& observer);
 
     // Passes a notification through every data source to its data links.
     void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0);
@@ -220,6 +225,8 @@ protected:
     void CursorPosChanged() { currentRecord_ = -1; }
     // Moves the cursor onto the active record if it is elsewhere.
     void UpdateCursorPos();
+    // The storage's records were all replaced (emptied or loaded anew).
+    void NotifyRecordsReplaced();
     TRecordBuffer& ActiveBuffer() const { return *buffers_[std::size_t(activeRecord_)]; }
     void CheckActive() const;
     void CheckInactive() const;
@@ -241,6 +248,7 @@ protected:
 private:
     friend class TDataSource;
     friend class TBlobField;
+    friend class TDataSetObserver;
 
     void AddSource(TDataSource* source);
     void RemoveSource(TDataSource* source);
@@ -288,6 +296,7 @@ private:
     int calcCount_ = 0;
 
     std::vector<TDataSource*> sources_;
+    std::vector<TDataSetObserver*> observers_;
     int disableCount_ = 0;
     TDataSetState disableState_ = TDataSetState::dsInactive;
 

@@ -154,8 +154,12 @@ void TDataSet::Post() {
     DataEvent(TDataEvent::deCheckBrowseMode);
     CheckRequiredFields();
     DoBeforePost();
+    const bool inserted = state_ == TDataSetState::dsInsert;
     if (!RunHook(&TDataSet::InternalPost, OnPostError)) {
         return;
+    }
+    for (TDataSetObserver* observer : std::vector<TDataSetObserver*>(observers_)) {
+        observer->RecordStored(*this, inserted);
     }
     ReturnToBrowse(false);
     Notify(AfterPost);
@@ -195,6 +199,9 @@ void TDataSet::Delete() {
     UpdateCursorPos();
     if (!RunHook(&TDataSet::InternalDelete, OnDeleteError)) {
         return;
+    }
+    for (TDataSetObserver* observer : std::vector<TDataSetObserver*>(observers_)) {
+        observer->RecordRemoved(*this);
     }
     ReturnToBrowse(true);
     Notify(AfterDelete);

@@ -271,7 +271,7 @@ void TEngineDataSet::InternalPost() {
     if (State() == TDataSetState::dsEdit) {
         cursor_->UpdateCurrentRecord(image, true, true);
     } else {
-        cursor_->InsertNewRecord(image, true);
+        cursor_->InsertNewRecord(image, true, keepAutoInc_);
     }
 }
 

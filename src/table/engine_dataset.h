@@ -41,6 +41,12 @@ public:
     // fields equal the ones written; false (and no move) when there is none.
     bool GotoKey();
 
+    // While set, a posted insert keeps the auto-increment value written into
+    // its fields, so that a removed record goes back as it was, instead of
+    // taking the next one.
+    bool KeepAutoIncOnInsert() const { return keepAutoInc_; }
+    void SetKeepAutoIncOnInsert(bool keep) { keepAutoInc_ = keep; }
+
     // When set, fields take their display labels from the stored field
     // descriptions at open.
     bool AutoDisplayLabels() const { return autoDisplayLabels_; }
@@ -123,6 +129,7 @@ private:
     TKeyBuffer* keyBuffer_ = nullptr;  // the key fields write in set-key state
     TActiveIndex activeIndex_;
     bool autoDisplayLabels_ = false;
+    bool keepAutoInc_ = false;
 };
 
 }  // namespace qm::table

@@ -34,6 +34,7 @@ void TEngineTable::ReadImage(TStream& stream) {
         Cursor().SeekBookmark(former, false);
     }
     Resync(false);
+    NotifyRecordsReplaced();
 }
 
 void TEngineTable::ClearRecords() {
@@ -42,11 +43,13 @@ void TEngineTable::ClearRecords() {
         CheckBrowseMode();
         Cursor().EraseAllRecords();
         Resync(false);
+        NotifyRecordsReplaced();
         return;
     }
     const auto cursor = NewCursor(true, false);
     cursor->ActivateCursor();
     cursor->EraseAllRecords();
+    NotifyRecordsReplaced();
 }
 
 }  // namespace qm::table

@@ -19,6 +19,9 @@ public:
     // Moves the position and returns it.
     virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
     virtual std::int64_t Size() = 0;
+    // Told that the stream is about to reach `size` bytes, so that it can
+    // make room at once; streams that cannot use the hint ignore it.
+    virtual void ExpectSize(std::int64_t /*size*/) {}
 
     std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
 };

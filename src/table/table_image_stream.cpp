@@ -68,6 +68,12 @@ std::int64_t TTableImageStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     return position_;
 }
 
+void TTableImageStream::ExpectSize(std::int64_t size) {
+    if (direction_ == TDirection::WriteIn) {
+        table_.ReserveImage(size);
+    }
+}
+
 std::int64_t TTableImageStream::Size() {
     return table_.ImageSize();
 }
@@ -75,6 +81,7 @@ std::int64_t TTableImageStream::Size() {
 void CopyWholeStream(TStream& target, TStream& source) {
     source.Seek(0, TSeekOrigin::soBeginning);
     std::int64_t remaining = source.Size();
+    target.ExpectSize(target.Position() + remaining);
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(remaining, kCopyPieceSize)));
     while (remaining > 0) {
         const auto count = static_cast<std::int32_t>(std::min(remaining, kCopyPieceSize));

@@ -34,6 +34,7 @@ public:
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     // Reading out: the image rounded up to the engine's growth step.
     std::int64_t Size() override;
+    void ExpectSize(std::int64_t size) override;
 
 private:
     void ResetCursor();

@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string_view>
 #include <vector>
 
+#include "container/bit_writer.h"
 #include "container/lzh_codec.h"
 #include "container/memory_stream.h"
+#include "container/stream_io.h"
 
 namespace qm::container::testing {
 
@@ -47,10 +50,60 @@ inline std::vector<std::uint8_t> ArticleText(std::size_t size, std::uint32_t see
     return text;
 }
 
-inline std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data) {
+struct TField {
+    unsigned Bits;
+    std::uint32_t Value;
+};
+
+// A compressed stream of the given length written field by field.
+inline std::vector<std::uint8_t> Fields(std::uint32_t length,
+                                        std::initializer_list<TField> fields) {
+    TMemoryStream output;
+    WriteLittleEndian(output, length);
+    lzh::TBitWriter writer(output);
+    for (const auto& field : fields) {
+        writer.Write(field.Bits, field.Value);
+    }
+    writer.Finish();
+    return Contents(output);
+}
+
+// Blocks that each copy the byte before 65535 times 256 bytes at a time in
+// no bits at all, with single-symbol tables: 16 MiB of zeros from 7 bytes.
+inline std::vector<std::uint8_t> ZeroBitBlocks(std::uint32_t length, int blocks) {
+    TMemoryStream output;
+    WriteLittleEndian(output, length);
+    lzh::TBitWriter writer(output);
+    for (int block = 0; block < blocks; ++block) {
+        for (const TField& field : {TField{16, 65535}, TField{5, 0}, TField{5, 0}, TField{9, 0},
+                                    TField{9, 509}, TField{4, 0}, TField{4, 0}})
+            writer.Write(field.Bits, field.Value);
+    }
+    writer.Finish();
+    return Contents(output);
+}
+
+// A block of 65535 'x' in no bits, then a block whose literal code leaves
+// code space free: seven windows of 8192 bytes decode, the eighth fails.
+inline std::vector<std::uint8_t> DamagedAfterSevenWindows(std::uint32_t length) {
+    return Fields(length, {{16, 65535},
+                           {5, 0},
+                           {5, 0},
+                           {9, 0},
+                           {9, 'x'},
+                           {4, 0},
+                           {4, 0},
+                           {16, 1},
+                           {5, 0},
+                           {5, 3},
+                           {9, 1}});
+}
+
+inline std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data,
+                                          TCompressionLevel level = TCompressionLevel::Default) {
     TMemoryStream input(data);
     TMemoryStream output;
-    CompressStream(input, output);
+    CompressStream(input, output, level);
     return Contents(output);
 }
 

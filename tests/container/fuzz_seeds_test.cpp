@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec_test_data.h"
+#include "container/corrupt_file.h"
 #include "container/file_io.h"
 #include "container/stream_collection.h"
 
@@ -22,12 +23,16 @@ using testing::ArticleText;
 using testing::Bytes;
 using testing::Compress;
 using testing::Contents;
+using testing::DamagedAfterSevenWindows;
 using testing::RandomBytes;
+using testing::ZeroBitBlocks;
 
 struct TSeed {
     const char* Target;
     const char* Name;
     std::function<std::vector<std::uint8_t>()> Make;
+    // A collection seed the container reads; crafted damage does not.
+    bool Loads = true;
 };
 
 std::vector<std::uint8_t> Container(
@@ -44,6 +49,22 @@ std::vector<std::uint8_t> Container(
     TMemoryStream file;
     collection.WriteCollection(file);
     return Contents(file);
+}
+
+// A compressed container whose payload is `payload`.
+std::vector<std::uint8_t> CompressedFile(const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> file = {0x26, 0x20};
+    file.insert(file.end(), payload.begin(), payload.end());
+    return file;
+}
+
+// A sound collection stream of one entry with one more byte behind it,
+// compressed, so that the stated length runs past the last entry.
+std::vector<std::uint8_t> StatedBeyondTheLastEntry() {
+    std::vector<std::uint8_t> stream = Container(false, nullptr, {{"main", Bytes("M")}});
+    stream.erase(stream.begin(), stream.begin() + 2);
+    stream.push_back(0);
+    return CompressedFile(Compress(stream));
 }
 
 std::vector<std::uint8_t> RunsAndText() {
@@ -83,6 +104,11 @@ const std::vector<TSeed>& Seeds() {
          [] {
              return Container(false, nullptr, {{"e", {}}});
          }},
+        {"fuzz_expand", "zero_bit_blocks", [] { return ZeroBitBlocks(1u << 17, 2); }},
+        {"fuzz_expand", "damage_after_a_window", [] { return DamagedAfterSevenWindows(1u << 17); }},
+        {"fuzz_collection", "zero_bit_bomb",
+         [] { return CompressedFile(ZeroBitBlocks(1u << 18, 1)); }, false},
+        {"fuzz_collection", "stated_beyond_last_entry", StatedBeyondTheLastEntry, false},
     };
     return seeds;
 }
@@ -108,7 +134,7 @@ TEST(FuzzSeeds, CommittedSeedsAreWhatTheCodeMakes) {
     }
 }
 
-TEST(FuzzSeeds, CollectionSeedsLoad) {
+TEST(FuzzSeeds, CollectionSeedsLoadUnlessCraftedNotTo) {
     for (const auto& seed : Seeds()) {
         if (std::string(seed.Target) != "fuzz_collection") {
             continue;
@@ -116,7 +142,11 @@ TEST(FuzzSeeds, CollectionSeedsLoad) {
         TStreamCollection collection;
         collection.Key = "fuzz key";
         TMemoryStream file(seed.Make());
-        EXPECT_NO_THROW(collection.ReadCollection(file)) << seed.Name;
+        if (seed.Loads) {
+            EXPECT_NO_THROW(collection.ReadCollection(file)) << seed.Name;
+        } else {
+            EXPECT_THROW(collection.ReadCollection(file), ECorruptFile) << seed.Name;
+        }
     }
 }
 

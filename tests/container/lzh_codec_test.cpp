@@ -7,7 +7,9 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,8 +27,11 @@ using testing::ArticleText;
 using testing::Bytes;
 using testing::Compress;
 using testing::Contents;
+using testing::DamagedAfterSevenWindows;
 using testing::Expand;
+using testing::Fields;
 using testing::RandomBytes;
+using testing::ZeroBitBlocks;
 
 TEST(LzhCodec, EmptyInputIsElevenZeroBytes) {
     const auto compressed = Compress({});
@@ -93,11 +98,21 @@ std::vector<std::uint8_t> RepeatAtDistance(std::size_t distance) {
     return data;
 }
 
-class LzhRoundTrip : public ::testing::TestWithParam<TRoundTripCase> {};
+struct TLevelCase {
+    const char* Name;
+    TCompressionLevel Level;
+};
+
+constexpr TLevelCase kLevels[] = {{"Fastest", TCompressionLevel::Fastest},
+                                  {"Default", TCompressionLevel::Default},
+                                  {"Strongest", TCompressionLevel::Strongest}};
+
+class LzhRoundTrip : public ::testing::TestWithParam<std::tuple<TRoundTripCase, TLevelCase>> {};
 
 TEST_P(LzhRoundTrip, ExpandRestoresTheInput) {
-    const auto data = GetParam().Make();
-    const auto compressed = Compress(data);
+    const auto& [input, level] = GetParam();
+    const auto data = input.Make();
+    const auto compressed = Compress(data, level.Level);
     ASSERT_GE(compressed.size(), 4u);
     EXPECT_EQ(compressed[0] | (compressed[1] << 8) | (compressed[2] << 16) |
                   (std::uint32_t{compressed[3]} << 24),
@@ -107,56 +122,82 @@ TEST_P(LzhRoundTrip, ExpandRestoresTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, LzhRoundTrip,
-    ::testing::Values(
-        TRoundTripCase{"OneByte", [] { return Bytes("Q"); }},
-        TRoundTripCase{"TwoBytes", [] { return Bytes("QQ"); }},
-        TRoundTripCase{"ShortText", [] { return Bytes("to be or not to be, that is it"); }},
-        TRoundTripCase{"EveryByteValue",
-                       [] {
-                           std::vector<std::uint8_t> d;
-                           for (int r = 0; r < 40; ++r) {
-                               for (int b = 0; b < 256; ++b) {
-                                   d.push_back(static_cast<std::uint8_t>(b * (r + 1)));
+    ::testing::Combine(
+        ::testing::Values(
+            TRoundTripCase{"OneByte", [] { return Bytes("Q"); }},
+            TRoundTripCase{"TwoBytes", [] { return Bytes("QQ"); }},
+            TRoundTripCase{"ShortText", [] { return Bytes("to be or not to be, that is it"); }},
+            TRoundTripCase{"EveryByteValue",
+                           [] {
+                               std::vector<std::uint8_t> d;
+                               for (int r = 0; r < 40; ++r) {
+                                   for (int b = 0; b < 256; ++b) {
+                                       d.push_back(static_cast<std::uint8_t>(b * (r + 1)));
+                                   }
                                }
-                           }
-                           return d;
-                       }},
-        TRoundTripCase{"Random100K", [] { return RandomBytes(100000, 1); }},
-        TRoundTripCase{"SmallAlphabet70K", [] { return RandomBytes(70000, 2, 3); }},
-        TRoundTripCase{"Article200K", [] { return ArticleText(200000, 3); }},
-        TRoundTripCase{"RunsAndText",
-                       [] {
-                           auto d = ArticleText(30000, 4);
-                           d.insert(d.begin() + 10000, 20000, 0);
-                           return d;
-                       }},
-        TRoundTripCase{"CopyEndingAtBoundary", [] { return CopyAcrossPieceBoundary(7900, 5000); }},
-        TRoundTripCase{"CopyStraddlingBoundary",
-                       [] { return CopyAcrossPieceBoundary(8100, 6000); }},
-        TRoundTripCase{"CopyStartingBeforeBoundary",
-                       [] { return CopyAcrossPieceBoundary(8191, 8000); }},
-        TRoundTripCase{"CopyStartingAtBoundary",
-                       [] { return CopyAcrossPieceBoundary(8192, 3000); }},
-        TRoundTripCase{"RepeatAtWindowEdge", [] { return RepeatAtDistance(8191); }},
-        TRoundTripCase{"RepeatJustOutsideWindow", [] { return RepeatAtDistance(8192); }},
-        TRoundTripCase{"RepeatFarOutsideWindow", [] { return RepeatAtDistance(9000); }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+                               return d;
+                           }},
+            TRoundTripCase{"Random100K", [] { return RandomBytes(100000, 1); }},
+            TRoundTripCase{"SmallAlphabet70K", [] { return RandomBytes(70000, 2, 3); }},
+            TRoundTripCase{"Article200K", [] { return ArticleText(200000, 3); }},
+            TRoundTripCase{"RunsAndText",
+                           [] {
+                               auto d = ArticleText(30000, 4);
+                               d.insert(d.begin() + 10000, 20000, 0);
+                               return d;
+                           }},
+            TRoundTripCase{"CopyEndingAtBoundary",
+                           [] { return CopyAcrossPieceBoundary(7900, 5000); }},
+            TRoundTripCase{"CopyStraddlingBoundary",
+                           [] { return CopyAcrossPieceBoundary(8100, 6000); }},
+            TRoundTripCase{"CopyStartingBeforeBoundary",
+                           [] { return CopyAcrossPieceBoundary(8191, 8000); }},
+            TRoundTripCase{"CopyStartingAtBoundary",
+                           [] { return CopyAcrossPieceBoundary(8192, 3000); }},
+            TRoundTripCase{"RepeatAtWindowEdge", [] { return RepeatAtDistance(8191); }},
+            TRoundTripCase{"RepeatJustOutsideWindow", [] { return RepeatAtDistance(8192); }},
+            TRoundTripCase{"RepeatFarOutsideWindow", [] { return RepeatAtDistance(9000); }}),
+        ::testing::ValuesIn(kLevels)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).Name) + std::get<1>(info.param).Name;
+    });
 
-struct TField {
-    unsigned Bits;
-    std::uint32_t Value;
-};
+// Long enough for the compressor's input buffer to slide several times,
+// with runs, copies and text that straddle the slides.
+std::vector<std::uint8_t> SlidingInput() {
+    auto data = ArticleText(700000, 9);
+    data.insert(data.begin() + 262000, 3000, 0);
+    const auto copy = std::vector<std::uint8_t>(data.begin() + 100, data.begin() + 9000);
+    data.insert(data.begin() + 524000, copy.begin(), copy.end());
+    return data;
+}
 
-// A compressed stream written field by field.
-std::vector<std::uint8_t> Fields(std::uint32_t length, std::initializer_list<TField> fields) {
-    TMemoryStream output;
-    WriteLittleEndian(output, length);
-    lzh::TBitWriter writer(output);
-    for (const auto& field : fields) {
-        writer.Write(field.Bits, field.Value);
+// How the input is handed over must not change a single output byte.
+TEST(LzhCompressor, PiecesGiveTheSameBytesAsOneWhole) {
+    const auto data = SlidingInput();
+    const auto whole = Compress(data);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{255}, std::size_t{4096},
+                                    std::size_t{262143}, std::size_t{300000}}) {
+        SCOPED_TRACE(piece);
+        TMemoryStream output;
+        TLzhCompressor compressor(output, static_cast<std::uint32_t>(data.size()));
+        for (std::size_t at = 0; at < data.size(); at += piece) {
+            compressor.Write(std::span(data).subspan(at, std::min(piece, data.size() - at)));
+        }
+        compressor.Finish();
+        EXPECT_TRUE(Contents(output) == whole);
     }
-    writer.Finish();
-    return Contents(output);
+    EXPECT_EQ(Expand(whole), data);
+}
+
+TEST(LzhCompressor, InputOfAnotherLengthThanStatedIsAWriteError) {
+    const auto data = Bytes("twelve bytes");
+    TMemoryStream output;
+    TLzhCompressor shorter(output, 13);
+    shorter.Write(data);
+    EXPECT_THROW(shorter.Finish(), EWriteError);
+    TLzhCompressor longer(output, 11);
+    EXPECT_THROW(longer.Write(data), EWriteError);
 }
 
 TEST(LzhCodec, SingleSymbolTablesConsumeNoBits) {
@@ -177,25 +218,9 @@ TEST(LzhCodec, OutputGrowsOnlyAsFarAsTheDataReaches) {
     EXPECT_GT(output.Size(), 50000u);
 }
 
-// A block of 65535 copies of the byte before, 256 at a time, in no bits at
-// all: 16 MiB of zeros from 7 bytes.
-constexpr std::initializer_list<TField> kZeroBitBlock = {{16, 65535}, {5, 0}, {5, 0}, {9, 0},
-                                                         {9, 509},    {4, 0}, {4, 0}};
-
 TEST(LzhExpander, DecodesOnlyAsFarAsItIsRead) {
-    // A block of 65535 'x' and then a block whose tables are invalid, under
-    // a length of 4 GiB: what lies before the damage reads well.
-    const auto compressed = Fields(0xFFFFFFFF, {{16, 65535},
-                                                {5, 0},
-                                                {5, 0},
-                                                {9, 0},
-                                                {9, 'x'},
-                                                {4, 0},
-                                                {4, 0},
-                                                {16, 1},
-                                                {5, 0},
-                                                {5, 3},
-                                                {9, 1}});
+    // Under a length of 4 GiB, what lies before the damage reads well.
+    const auto compressed = DamagedAfterSevenWindows(0xFFFFFFFF);
     TMemoryStream input(compressed);
     TLzhExpander expander(input);
     EXPECT_EQ(expander.StatedLength(), 0xFFFFFFFFu);
@@ -212,7 +237,7 @@ TEST(LzhExpander, DecodesOnlyAsFarAsItIsRead) {
 }
 
 TEST(LzhExpander, ReadPastTheStatedLengthIsAStreamReadErrorBeforeAnyDecoding) {
-    const auto compressed = Fields(0xFFFFFFFF, kZeroBitBlock);
+    const auto compressed = ZeroBitBlocks(0xFFFFFFFF, 1);
     TMemoryStream input(compressed);
     TLzhExpander expander(input);
     std::uint8_t byte = 0;

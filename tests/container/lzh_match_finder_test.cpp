@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "codec_test_data.h"
@@ -33,20 +34,30 @@ TMatch NaiveLongest(const std::vector<std::uint8_t>& text, std::size_t position)
     return best;
 }
 
-std::vector<TMatch> EnterAll(const std::vector<std::uint8_t>& text) {
-    TMatchFinder finder(text);
+// Searches no candidate less than the window holds, and never stops early.
+constexpr TMatchEffort kExhaustive = {8192, 256, 256};
+
+// The match of every position, each entered in turn; positions too near the
+// end to start a match get none.
+std::vector<TMatch> FindAll(const std::vector<std::uint8_t>& text,
+                            const TMatchEffort& effort = kExhaustive) {
+    TMatchFinder finder(effort);
     std::vector<TMatch> matches;
     for (std::size_t position = 0; position < text.size(); ++position) {
-        matches.push_back(finder.Enter(position));
+        const std::size_t available = std::min<std::size_t>(256, text.size() - position);
+        matches.push_back(available < 3
+                              ? TMatch{}
+                              : finder.Find(text.data() + position,
+                                            static_cast<std::uint32_t>(position), available, 0));
     }
     return matches;
 }
 
 TEST(MatchFinder, PrefersTheLongerMatchThenTheNearerOne) {
-    const auto matches = EnterAll(Bytes("abcdXabcdeYabcdZabcde"));
+    const auto matches = FindAll(Bytes("abcdXabcdeYabcdZabcde"));
     EXPECT_EQ(matches[16].Length, 5u);
     EXPECT_EQ(matches[16].Distance, 11u);
-    const auto tie = EnterAll(Bytes("xyz1xyz2xyz"));
+    const auto tie = FindAll(Bytes("xyz1xyz2xyz"));
     EXPECT_EQ(tie[8].Length, 3u);
     EXPECT_EQ(tie[8].Distance, 4u);
 }
@@ -90,7 +101,7 @@ std::vector<std::uint8_t> DemandingText() {
 
 TEST(MatchFinder, AgreesWithExhaustiveSearch) {
     const auto text = DemandingText();
-    const auto matches = EnterAll(text);
+    const auto matches = FindAll(text);
     for (std::size_t position = 0; position < text.size(); ++position) {
         const TMatch expected = NaiveLongest(text, position);
         const TMatch& found = matches[position];
@@ -101,6 +112,50 @@ TEST(MatchFinder, AgreesWithExhaustiveSearch) {
         ASSERT_EQ(found.Length, expected.Length) << "at " << position;
         ASSERT_EQ(found.Distance, expected.Distance) << "at " << position;
     }
+}
+
+// With little effort a search may miss the longest match, but what it finds
+// must be real: the bytes agree, and the source lies inside the window.
+TEST(MatchFinder, LimitedSearchFindsOnlyRealMatches) {
+    const auto text = DemandingText();
+    const auto matches = FindAll(text, TMatchEffort{4, 16, 8});
+    std::size_t found = 0;
+    for (std::size_t position = 0; position < text.size(); ++position) {
+        const TMatch& match = matches[position];
+        if (match.Length == 0) {
+            continue;
+        }
+        ++found;
+        ASSERT_GE(match.Length, 3u) << "at " << position;
+        ASSERT_LE(match.Length, NaiveLongest(text, position).Length) << "at " << position;
+        ASSERT_GE(match.Distance, 1u);
+        ASSERT_LE(match.Distance, std::min<std::size_t>(position, 8191)) << "at " << position;
+        ASSERT_TRUE(
+            std::equal(text.begin() + static_cast<std::ptrdiff_t>(position),
+                       text.begin() + static_cast<std::ptrdiff_t>(position + match.Length),
+                       text.begin() + static_cast<std::ptrdiff_t>(position - match.Distance)))
+            << "at " << position;
+    }
+    EXPECT_GT(found, text.size() / 4);
+}
+
+// A search that must beat the match of the position before reports only a
+// longer one, passing nearer candidates that are merely as long.
+TEST(MatchFinder, ReportsOnlyMatchesLongerThanTheOneToBeat) {
+    const auto findAtLastFive = [](std::string_view text, std::size_t toBeat) {
+        const auto bytes = Bytes(text);
+        const auto last = static_cast<std::uint32_t>(bytes.size() - 5);
+        TMatchFinder finder(kExhaustive);
+        for (std::uint32_t position = 0; position < last; ++position) {
+            finder.Insert(bytes.data() + position, position);
+        }
+        return finder.Find(bytes.data() + last, last, 5, toBeat);
+    };
+    const TMatch longer = findAtLastFive("abcdeXabcdYabcde", 4);
+    EXPECT_EQ(longer.Length, 5u);
+    EXPECT_EQ(longer.Distance, 11u);
+    EXPECT_EQ(findAtLastFive("abcdXabcdYabcde", 4).Length, 0u);
+    EXPECT_EQ(findAtLastFive("abcdXabcdYabcde", 3).Length, 4u);
 }
 
 }  // namespace

@@ -7,16 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "codec_test_data.h"
-#include "container/bit_writer.h"
 #include "container/corrupt_file.h"
 #include "container/file_io.h"
 #include "container/stream_cipher.h"
 #include "container/stream_error.h"
-#include "container/stream_io.h"
 
 namespace qm::container {
 namespace {
@@ -26,6 +23,7 @@ using testing::Bytes;
 using testing::Compress;
 using testing::Contents;
 using testing::Expand;
+using testing::ZeroBitBlocks;
 
 TMemoryStream Stream(std::string_view text) {
     return TMemoryStream(Bytes(text));
@@ -276,22 +274,9 @@ TEST_F(StreamCollectionLoadFailure, WrongSignatureIsCorrupt) {
 // A few bytes of blocks that decode in no bits claim half a gigabyte of
 // zeros; the collection is refused at its signature, after one window.
 TEST_F(StreamCollectionLoadFailure, CompressedBombFailsAtTheSignature) {
-    TMemoryStream payload;
-    WriteLittleEndian(payload, std::uint32_t{512u << 20});
-    lzh::TBitWriter writer(payload);
-    for (int block = 0; block < 32; ++block) {
-        for (const auto& [bits, value] : {std::pair<unsigned, std::uint32_t>{16, 65535},
-                                          {5, 0},
-                                          {5, 0},
-                                          {9, 0},
-                                          {9, 509},
-                                          {4, 0},
-                                          {4, 0}})
-            writer.Write(bits, value);
-    }
-    writer.Finish();
-    ASSERT_LT(payload.Size(), 240u);
-    ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, Contents(payload)), 1);
+    const auto payload = ZeroBitBlocks(512u << 20, 32);
+    ASSERT_LT(payload.size(), 240u);
+    ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, payload), 1);
 }
 
 // The compressed form states the length of the whole collection stream, so

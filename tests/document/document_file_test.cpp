@@ -20,6 +20,7 @@
 namespace qm::document {
 namespace {
 
+using testing::KeepAsFuzzSeed;
 using testing::SampleContents;
 using testing::TempDirectory;
 
@@ -167,6 +168,7 @@ TEST_P(CraftedDocument, IsAProblemAndRefusedByEveryReader) {
     TempDirectory directory;
     const auto path = directory.File("crafted.qmr");
     WriteChangedSample(path, GetParam().Craft);
+    KeepAsFuzzSeed(path, std::string("crafted_") + GetParam().Name);
 
     const std::vector<std::string> problems = CheckDocumentFile(path);
     ASSERT_FALSE(problems.empty());
@@ -333,6 +335,7 @@ TEST_P(DamagedDocument, IsReportedAndRefused) {
             collection.PutStream(schema->StreamName, image);
         }
     });
+    KeepAsFuzzSeed(path, std::string("damaged_") + GetParam().Name);
     const std::vector<std::string> problems = CheckDocumentFile(path);
     std::string all;
     for (const std::string& line : problems)

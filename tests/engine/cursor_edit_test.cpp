@@ -79,6 +79,8 @@ struct AutoIncCase {
     int Records;
     std::int32_t Last;
     std::int32_t Expected;
+    // The last record is deleted first; its slot keeps its value.
+    bool DeleteLast = false;
 };
 
 class CursorAutoInc : public CursorEdit, public ::testing::WithParamInterface<AutoIncCase> {};
@@ -86,23 +88,30 @@ class CursorAutoInc : public CursorEdit, public ::testing::WithParamInterface<Au
 TEST_P(CursorAutoInc, NextIdIsTheFirstFreeValueAfterTheLast) {
     for (int i = 0; i < GetParam().Records; ++i)
         Insert({"a", "s", std::to_string(i)});
+    int records = GetParam().Records;
+    if (GetParam().DeleteLast) {
+        std::vector<std::uint8_t> image = NewImage();
+        ASSERT_EQ(cursor_->GoToPosition(records, image), 0);
+        cursor_->RemoveCurrentRecord(image);
+        --records;
+    }
     TDataFile& data = cursor_->Table().DataFile();
     data.SetLastAutoIncValue(GetParam().Last);
     EXPECT_EQ(Insert({"b", "s", "new"}).Id, GetParam().Expected);
     EXPECT_EQ(Insert({"b", "s", "next"}).Id, GetParam().Expected + 1);
     EXPECT_EQ(data.Header().LastAutoIncValue, GetParam().Expected + 1);
-    EXPECT_EQ(cursor_->CountRecords(), GetParam().Records + 2);
+    EXPECT_EQ(cursor_->CountRecords(), records + 2);
     ExpectSoundIndexes();
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, CursorAutoInc,
-                         ::testing::Values(AutoIncCase{"Following", 2, 2, 3},
-                                           AutoIncCase{"Ahead", 2, 10, 11},
-                                           AutoIncCase{"LaggingBehind", 2, 1, 3},
-                                           AutoIncCase{"Rewound", 3, 0, 4},
-                                           AutoIncCase{"WrapOnAnEmptyTable", 0, 2147483647, 1},
-                                           AutoIncCase{"WrapOntoTakenValues", 2, 2147483647, 3}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Headers, CursorAutoInc,
+    ::testing::Values(AutoIncCase{"Following", 2, 2, 3}, AutoIncCase{"Ahead", 2, 10, 11},
+                      AutoIncCase{"LaggingBehind", 2, 1, 3}, AutoIncCase{"Rewound", 3, 0, 4},
+                      AutoIncCase{"WrapOnAnEmptyTable", 0, 2147483647, 1},
+                      AutoIncCase{"WrapOntoTakenValues", 2, 2147483647, 3},
+                      AutoIncCase{"PassingADeletedRecordsValue", 3, 2, 4, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(CursorEdit, RefusedRecordChecksChangeNothing) {
     Insert({"a", "s", "1"});

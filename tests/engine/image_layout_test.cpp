@@ -127,6 +127,29 @@ TEST_F(TableImageSizeTest, BuiltImageHoldsTheFilesBehindTheirLengths) {
     Close(table);
 }
 
+// Pieces that start and end inside length prefixes, parts and the padding
+// put together the same image as one read.
+TEST_F(TableImageSizeTest, ImageReadInPiecesEqualsOneRead) {
+    TDataTable& table = Open("data.dat");
+    for (int i = 0; i < 40; ++i)
+        AddNote(table, "note " + std::to_string(i));
+    table.FlushTableFiles(false, true, true);
+    table.BeginImageRead();
+    const std::int64_t size = table.ImageSize();
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(size));
+    ASSERT_EQ(table.ReadImageBytes(whole.data(), 0, size), size);
+    for (const std::int64_t piece : {1, 3, 4, 5, 4099, 65535}) {
+        SCOPED_TRACE(piece);
+        std::vector<std::uint8_t> pieces(whole.size(), 0xAA);
+        for (std::int64_t at = 0; at < size; at += piece)
+            ASSERT_EQ(table.ReadImageBytes(pieces.data() + at, at, piece),
+                      std::min(piece, size - at));
+        EXPECT_TRUE(pieces == whole);
+    }
+    table.EndImageRead();
+    Close(table);
+}
+
 TEST_F(TableImageSizeTest, ReadsStopAtTheReportedSize) {
     TDataTable& table = Open("data.dat");
     table.BeginImageRead();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,25 @@ TEST(GrowBuffer, RoundsUpToStepsAndNeverShrinksExceptToNothing) {
     EXPECT_EQ(buffer.Capacity(), 131070);
     buffer.Grow(0);
     EXPECT_EQ(buffer.Capacity(), 0);
+}
+
+// Memory taken ahead is not capacity: the reported size grows only by Grow,
+// and bytes written before a later growth stay.
+TEST(GrowBuffer, ReservedMemoryIsNotCapacity) {
+    TGrowBuffer buffer(kFileContentsStep);
+    buffer.Reserve(1'000'000);
+    EXPECT_EQ(buffer.Capacity(), 0);
+    for (std::int64_t size = 1000; size <= 300'000; size += 1000) {
+        buffer.Grow(size);
+        buffer.Data()[size - 1] = static_cast<std::uint8_t>(size / 1000);
+    }
+    EXPECT_EQ(buffer.Capacity(), 327675);
+    for (std::int64_t size = 1000; size <= 300'000; size += 1000)
+        ASSERT_EQ(buffer.Data()[size - 1], static_cast<std::uint8_t>(size / 1000)) << size;
+    EXPECT_EQ(buffer.Data()[300'000], 0);
+    const TGrowBuffer copy = buffer;
+    EXPECT_EQ(copy.Capacity(), buffer.Capacity());
+    EXPECT_EQ(copy.Data()[299'999], buffer.Data()[299'999]);
 }
 
 class MemoryFileTest : public ::testing::Test {
@@ -74,6 +94,24 @@ TEST_F(MemoryFileTest, WritingPastTheEndGrowsInSteps) {
     EXPECT_EQ(file_.Capacity(), 131070);
     EXPECT_EQ(file_.Contents()[100], 0) << "the gap reads as zeros";
     EXPECT_EQ(file_.Contents()[65539], 0xAB);
+}
+
+// A write from the start that outgrows the file replaces all of it; one that
+// does not reach the end keeps the rest.
+TEST_F(MemoryFileTest, WritingFromTheStartReplacesOnlyWhatItCovers) {
+    const std::vector<std::uint8_t> shorter(40, 0xCD);
+    file_.SeekAtHandle(handle_, 0, SeekOrigin::Begin);
+    EXPECT_EQ(file_.WriteAtHandle(handle_, shorter.data(), 40), 40);
+    EXPECT_EQ(file_.Size(), 100);
+    EXPECT_EQ(file_.Contents()[39], 0xCD);
+    EXPECT_EQ(file_.Contents()[40], 40);
+
+    const std::vector<std::uint8_t> longer(70000, 0xEF);
+    file_.SeekAtHandle(handle_, 0, SeekOrigin::Begin);
+    EXPECT_EQ(file_.WriteAtHandle(handle_, longer.data(), 70000), 70000);
+    EXPECT_EQ(file_.Size(), 70000);
+    EXPECT_EQ(file_.Capacity(), 131070);
+    EXPECT_TRUE(std::equal(longer.begin(), longer.end(), file_.Contents()));
 }
 
 TEST_F(MemoryFileTest, HandlesHaveOwnPositionsAndLowestFreeNumbers) {
