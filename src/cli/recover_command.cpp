@@ -31,6 +31,15 @@ void DescribeTable(std::ostream& out, const char* noun, const recovery::TableRec
     out << '\n';
 }
 
+void DescribeUncertain(std::ostream& out, const char* noun, const std::vector<std::int32_t>& ids) {
+    if (!ids.empty()) {
+        out << "  " << Counted(static_cast<std::int64_t>(ids.size()), noun)
+            << " found where damage had shifted the data, so they may differ from what was "
+               "stored: check them (ids "
+            << exchange::IdList(ids, kIdsShown) << ")\n";
+    }
+}
+
 std::string Report(const recovery::RecoveryReport& report) {
     std::ostringstream out;
     DescribeTable(out, "topic", report.Topics);
@@ -41,6 +50,8 @@ std::string Report(const recovery::RecoveryReport& report) {
             << " recovered without the text, which was damaged (ids "
             << exchange::IdList(report.ArticlesWithoutBody, kIdsShown) << ")\n";
     }
+    DescribeUncertain(out, "topic", report.UncertainTopics);
+    DescribeUncertain(out, "article", report.UncertainArticles);
     for (const std::string& topic : report.RebuiltTopics) {
         out << "  topic '" << exchange::DisplayLine(topic)
             << "' made again from the name its articles give\n";
