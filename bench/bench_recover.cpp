@@ -1,9 +1,13 @@
 // Damages a generated 10,000-article document in several ways, many times
-// each at places drawn from a fixed seed, and prints the share of articles
-// (and of articles with their text) that `qmr recover` gives back, beside
-// what opening the document as the program does gives back (all of it when
-// the damage missed everything that is checked, else nothing), and the
-// time a recovery takes against an open.
+// each at places drawn from a fixed seed, and prints, against the document
+// as it was: the share of articles `qmr recover` gives back, of articles
+// given back with every value and their text as stored, of articles given
+// back with some value not as stored that the report does not call
+// uncertain, and of topics given back with their own record or made again
+// from their articles' names; beside what opening the document as
+// the program does gives back (all of it when the damage missed everything
+// that is checked, else nothing), and the time a recovery takes against an
+// open.
 
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,15 +86,66 @@ void Cut(Bytes& file, std::mt19937_64& random) {
     file.resize(Place(file, random));
 }
 
+void FlipAByte(Bytes& file, std::mt19937_64& random) {
+    file[Place(file, random)] ^= 0xFF;
+}
+
 const Damage kDamage[] = {
+    {"1 byte flipped, compressed", false, 20, &FlipAByte},
+    {"1 byte flipped, plain", true, 20, &FlipAByte},
     {"4 bytes overwritten, compressed", false, 20, &OverwriteFourBytes},
     {"4 bytes overwritten, plain", true, 20, &OverwriteFourBytes},
     {"100 bytes flipped, compressed", false, 10, &FlipHundredBytes},
     {"100 bytes flipped, plain", true, 10, &FlipHundredBytes},
+    {"64 KiB zeroed, compressed", false, 10, &ZeroARun},
     {"64 KiB zeroed, plain", true, 10, &ZeroARun},
     {"cut anywhere, compressed", false, 10, &Cut},
     {"cut anywhere, plain", true, 10, &Cut},
 };
+
+// What one recovery gave back, measured against the document as stored.
+struct Shares {
+    double articles = 0;
+    double whole = 0;
+    double wrong_unflagged = 0;
+    double topics = 0;
+    double rebuilt_topics = 0;
+    double opened = 0;
+};
+
+void Measure(const recovery::RecoveredDocument& result, const document::DocumentContents& stored,
+             Shares& shares) {
+    std::map<std::int32_t, const document::ArticleValues*> by_id;
+    for (const document::ArticleValues& article : stored.Articles) {
+        by_id[article.ID] = &article;
+    }
+    const std::vector<std::int32_t>& uncertain = result.Report.UncertainArticles;
+    for (const document::ArticleValues& article : result.Contents.Articles) {
+        shares.articles += 1;
+        const auto it = by_id.find(article.ID);
+        if (it != by_id.end() && article == *it->second) {
+            shares.whole += 1;
+            continue;
+        }
+        // A body left out is said so; anything else not as stored is wrong.
+        document::ArticleValues values = article;
+        if (it != by_id.end() && !values.Item) {
+            values.Item = it->second->Item;
+        }
+        if ((it == by_id.end() || values != *it->second) &&
+            std::find(uncertain.begin(), uncertain.end(), article.ID) == uncertain.end()) {
+            shares.wrong_unflagged += 1;
+        }
+    }
+    for (const document::TopicValues& topic : result.Contents.Topics) {
+        const bool stored_so = std::any_of(
+            stored.Topics.begin(), stored.Topics.end(), [&topic](const document::TopicValues& t) {
+                return t.Category == topic.Category && t.Language == topic.Language;
+            });
+        // A topic made again from its articles' names has no record id.
+        (topic.ID == 0 ? shares.rebuilt_topics : shares.topics) += stored_so;
+    }
+}
 
 template <typename Action>
 double Seconds(Action&& action) {
@@ -111,6 +167,8 @@ std::size_t OpenedArticles(const Bytes& file, const std::filesystem::path& path)
 }  // namespace
 
 int main() {
+    // Each line as soon as it is measured: the whole run takes minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const Bytes compressed = CompressedDocument();
     const Bytes plain = PlainDocument(compressed);
     const std::filesystem::path path =
@@ -122,26 +180,28 @@ int main() {
     const double recover = Seconds([&] { recovery::RecoverDocument(compressed, std::nullopt); });
     std::printf("sound document: open %.2f s, recover %.2f s (%.1fx the open)\n\n", open, recover,
                 recover / open);
-    std::printf("%-34s %7s  %9s  %9s  %9s\n", "damage", "trials", "recovered", "with text",
-                "open gives");
+    container::ReplaceFileContents(path, compressed);
+    const document::DocumentContents stored = document::ReadDocumentContents(path);
+    std::printf("%-32s %6s  %9s  %9s  %9s  %8s  %8s  %10s\n", "damage", "trials", "articles",
+                "as stored", "wrong,", "topics", "topics", "open gives");
+    std::printf("%-32s %6s  %9s  %9s  %9s  %8s  %8s  %10s\n", "", "", "recovered", "whole",
+                "unflagged", "own", "rebuilt", "articles");
     std::mt19937_64 random(20260216);
     for (const Damage& damage : kDamage) {
-        double recovered = 0;
-        double with_text = 0;
-        double opened = 0;
+        Shares shares;
         for (int trial = 0; trial < damage.trials; ++trial) {
             Bytes file = damage.plain ? plain : compressed;
             damage.apply(file, random);
-            const recovery::RecoveredDocument result =
-                recovery::RecoverDocument(file, std::nullopt);
-            const auto articles = static_cast<double>(result.Contents.Articles.size());
-            recovered += articles;
-            with_text += articles - static_cast<double>(result.Report.ArticlesWithoutBody.size());
-            opened += static_cast<double>(OpenedArticles(file, path));
+            Measure(recovery::RecoverDocument(file, std::nullopt), stored, shares);
+            shares.opened += static_cast<double>(OpenedArticles(file, path));
         }
-        const double total = static_cast<double>(kArticles) * damage.trials;
-        std::printf("%-34s %7d  %8.1f%%  %8.1f%%  %8.1f%%\n", damage.name, damage.trials,
-                    100 * recovered / total, 100 * with_text / total, 100 * opened / total);
+        const double articles = static_cast<double>(stored.Articles.size()) * damage.trials;
+        const double topics = static_cast<double>(stored.Topics.size()) * damage.trials;
+        std::printf("%-32s %6d  %8.2f%%  %8.2f%%  %8.3f%%  %7.1f%%  %7.1f%%  %9.1f%%\n",
+                    damage.name, damage.trials, 100 * shares.articles / articles,
+                    100 * shares.whole / articles, 100 * shares.wrong_unflagged / articles,
+                    100 * shares.topics / topics, 100 * shares.rebuilt_topics / topics,
+                    100 * shares.opened / articles);
     }
     std::filesystem::remove(path);
     return 0;

@@ -39,8 +39,17 @@ Expansion ExpandStating(std::span<const std::uint8_t> compressed, std::uint32_t 
     container::TMemoryStream output;
     try {
         container::TLzhExpander expander(input);
+        // The expander reserves just what each read asks for; room grown
+        // by doubling keeps a window-at-a-time expansion from copying the
+        // output over and over.
+        std::size_t reserved = 0;
         while (expander.Remaining() > 0) {
-            expander.ReadInto(output, std::min(kStep, expander.Remaining()));
+            const std::size_t step = std::min(kStep, expander.Remaining());
+            if (output.Position() + step > reserved) {
+                reserved = std::max(2 * reserved, output.Position() + step);
+                output.Reserve(reserved);
+            }
+            expander.ReadInto(output, step);
         }
     } catch (const std::exception&) {
         expansion.broke_off = true;

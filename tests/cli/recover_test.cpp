@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "container/memory_stream.h"
+#include "container/stream_collection.h"
+#include "document/document_file.h"
 #include "qmr_fixture.h"
 
 namespace qm::cli {
@@ -37,6 +40,33 @@ TEST_F(Qmr, RecoverSavesWhatADamagedDocumentHolds) {
     const Result imported = Run({"import", Path("saved.json"), Path("new.qmr")});
     ASSERT_EQ(imported.code, 0) << imported.err;
     EXPECT_EQ(Run({"check", Path("new.qmr")}).code, 0);
+}
+
+TEST_F(Qmr, RecoverNamesWhatItFoundShifted) {
+    document::DocumentContents contents;
+    contents.Topics.push_back({"Notes", ""});
+    for (int i = 0; i < 30; ++i) {
+        contents.Articles.push_back({"Notes", "", "", "Title " + std::to_string(i),
+                                     "{\\rtf1 body number " + std::to_string(i) + "\\par}"});
+    }
+    container::TMemoryStream compressed = document::DocumentFileBytes(contents);
+    compressed.SetPosition(0);
+    container::TStreamCollection collection;
+    collection.ReadCollection(compressed);
+    collection.Compressed = false;
+    container::TMemoryStream plain;
+    collection.WriteCollection(plain);
+    std::string bytes(plain.Bytes().begin(), plain.Bytes().end());
+    // A byte lost inside the third body changes it and shifts every body
+    // stored after it.
+    bytes.erase(bytes.find("body number 2\\par"), 1);
+    WriteFile("shifted.qmr", bytes);
+
+    const Result recovered = Run({"recover", Path("shifted.qmr"), Path("saved.json")});
+    EXPECT_EQ(recovered.code, 1) << recovered.err;
+    EXPECT_THAT(recovered.err, HasSubstr("recovered 1 topic and 30 articles"));
+    EXPECT_THAT(recovered.err, HasSubstr("28 articles found where damage had shifted the data"));
+    EXPECT_THAT(ReadFile("saved.json"), HasSubstr("body number 29"));
 }
 
 TEST_F(Qmr, RecoverRefusesWhatHoldsNothingAndKeepsFiles) {
