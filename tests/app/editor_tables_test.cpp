@@ -1,25 +1,19 @@
 #include <QTextCursor>
 #include <QTextTable>
 #include <QToolButton>
-#include <fstream>
-#include <sstream>
 
 #include "app/db_navigator.h"
 #include "app/db_rich_edit.h"
 #include "main_form_fixture.h"
 #include "richtext/reader.h"
+#include "rtf_samples.h"
 
 namespace qm::app {
 namespace {
 
 using testing::MainFormFixture;
 
-std::string Sample(const std::string& name) {
-    std::ifstream in(std::string(QM_RTF_SAMPLES) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testing::Sample;
 
 // The one paragraph of the cell at `path`: a table index among the blocks,
 // then row and cell, then again for a table nested in that cell.

@@ -7,22 +7,15 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
-#include <fstream>
-#include <sstream>
 
 #include "richtext/reader.h"
 #include "richtext/writer.h"
+#include "rtf_samples.h"
 
 namespace qm::app {
 namespace {
 
-std::string Sample(const std::string& name) {
-    std::ifstream in(std::string(QM_RTF_SAMPLES) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << "missing sample " << name;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testing::Sample;
 
 richtext::Document ThroughQt(const richtext::Document& document) {
     QTextDocument text;
