@@ -91,6 +91,13 @@ TDBRichEdit::TDBRichEdit(QWidget* parent, TUserPrompts& prompts, TSpellChecker& 
     link_.OnDataChange = [this] { ShowField(); };
     link_.OnEditingChange = [this] { UpdateWritable(); };
     link_.OnUpdateData = [this] { WriteField(); };
+    // Text typed next to hidden text would take its mark and vanish from
+    // every rendering; what the user types is always shown.
+    connect(this, &QTextEdit::currentCharFormatChanged, this,
+            [this](const QTextCharFormat& format) {
+                if (IsHiddenText(format) && !textCursor().hasSelection())
+                    setCurrentCharFormat(WithoutHiddenMark(format));
+            });
     highlighter_->SetSpellChecking(spelling_.Available());
     UpdateWritable();
 }

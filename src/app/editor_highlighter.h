@@ -7,8 +7,9 @@ namespace qm::app {
 class TSpellChecker;
 
 // Marks, without changing the text or its stored formats, what the editor
-// points out as the user types: web and mail addresses drawn as links, and
-// (while spell checking is on) misspelt words underlined with a wave.
+// points out as the user types: hidden text drawn grey with a dotted
+// underline, web and mail addresses drawn as links, and (while spell
+// checking is on) misspelt words underlined with a wave.
 class TEditorHighlighter final : public QSyntaxHighlighter {
 public:
     TEditorHighlighter(QTextDocument* document, const TSpellChecker& spelling);

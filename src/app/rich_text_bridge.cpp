@@ -451,6 +451,11 @@ bool IsHiddenText(const QTextCharFormat& format) {
     return format.boolProperty(kHidden);
 }
 
+QTextCharFormat WithoutHiddenMark(QTextCharFormat format) {
+    format.clearProperty(kHidden);
+    return format;
+}
+
 void ToTextDocument(const richtext::Document& document, QTextDocument& target) {
     target.clear();
     TWriter(target).Blocks(document.blocks);

@@ -27,5 +27,7 @@ richtext::Document FromTextDocument(const QTextDocument& source);
 
 // Whether text of this format is hidden text, kept but not shown.
 bool IsHiddenText(const QTextCharFormat& format);
+// The format without the hidden mark.
+QTextCharFormat WithoutHiddenMark(QTextCharFormat format);
 
 }  // namespace qm::app

@@ -4,8 +4,6 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
-#include <fstream>
-#include <sstream>
 
 #include "app/db_navigator.h"
 #include "app/db_rich_edit.h"
@@ -13,18 +11,14 @@
 #include "main_form_fixture.h"
 #include "richtext/plain_text.h"
 #include "richtext/reader.h"
+#include "rtf_samples.h"
 
 namespace qm::app {
 namespace {
 
 using testing::MainFormFixture;
 
-std::string Sample(const std::string& name) {
-    std::ifstream in(std::string(QM_RTF_SAMPLES) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testing::Sample;
 
 const std::vector<std::string> kSamples{"bullets.rtf",      "colours.rtf", "hyperlink.rtf",
                                         "mixed_styles.rtf", "not_rtf.txt", "unicode.rtf"};

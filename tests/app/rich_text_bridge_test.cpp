@@ -6,22 +6,16 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
-#include <fstream>
-#include <sstream>
+#include <QTextTable>
 
 #include "richtext/reader.h"
 #include "richtext/writer.h"
+#include "rtf_samples.h"
 
 namespace qm::app {
 namespace {
 
-std::string Sample(const std::string& name) {
-    std::ifstream in(std::string(QM_RTF_SAMPLES) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << "missing sample " << name;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testing::Sample;
 
 richtext::Document ThroughQt(const richtext::Document& document) {
     QTextDocument text;
@@ -95,6 +89,69 @@ TEST(Bridge, EmbeddedObjectsAreLeftOut) {
     for (const richtext::Run& run : std::get<richtext::Paragraph>(document.blocks.at(0)).runs)
         all += run.text;
     EXPECT_EQ(all, "beforeafter");
+}
+
+std::vector<QTextTable*> TablesIn(QTextFrame* frame) {
+    std::vector<QTextTable*> tables;
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            tables.push_back(table);
+    }
+    return tables;
+}
+
+TEST(Bridge, ShowsTablesAsQtTablesNestedAndAsWideAsTheirCells) {
+    QTextDocument text;
+    ToTextDocument(richtext::ReadRtf(Sample("table_nested.rtf")), text);
+    const std::vector<QTextTable*> outer = TablesIn(text.rootFrame());
+    ASSERT_EQ(outer.size(), 1u);
+    ASSERT_EQ(outer[0]->rows(), 1);
+    ASSERT_EQ(outer[0]->columns(), 2);
+    // Cells 3000 and 6000 twips from the margin, the row 108 left of it.
+    const QList<QTextLength> widths = outer[0]->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_EQ(widths[0].type(), QTextLength::FixedLength);
+    EXPECT_DOUBLE_EQ(widths[0].rawValue(), 3108 / 15.0);
+    EXPECT_DOUBLE_EQ(widths[1].rawValue(), 3000 / 15.0);
+    EXPECT_EQ(outer[0]->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("a"));
+    const std::vector<QTextTable*> inner = TablesIn(outer[0]);
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(text.find(QStringLiteral("deep")).currentTable(), inner[0]);
+    EXPECT_EQ(inner[0]->rows(), 2);
+    EXPECT_EQ(inner[0]->columns(), 2);
+}
+
+TEST(Bridge, TextTypedBesideATableIsKept) {
+    // A table whose second row is short, ending the body.
+    richtext::Table table;
+    for (int cells : {2, 1}) {
+        richtext::Row& row = table.rows.emplace_back();
+        for (int c = 1; c <= cells; ++c) {
+            richtext::Cell& cell = row.cells.emplace_back();
+            cell.format.right_boundary = 1000 * c;
+            cell.blocks.emplace_back(richtext::Paragraph{{}, {{"cell", {}, {}}}});
+        }
+    }
+    richtext::Document document;
+    document.blocks.emplace_back(table);
+    QTextDocument text;
+    // Typed text takes the default font, which then is the model's default.
+    text.setDefaultFont(QFont(QStringLiteral("Sans"), 12));
+    ToTextDocument(document, text);
+    EXPECT_EQ(FromTextDocument(text), document) << "the padding Qt needs is not read back";
+
+    QTextTable* shown = TablesIn(text.rootFrame()).at(0);
+    shown->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("padded"));
+    QTextCursor end(&text);
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("after"));
+
+    richtext::Document expected = document;
+    richtext::Cell typed = table.rows[0].cells[1];
+    typed.blocks = {richtext::Paragraph{{}, {{"padded", {}, {}}}}};
+    std::get<richtext::Table>(expected.blocks[0]).rows[1].cells.push_back(typed);
+    expected.blocks.emplace_back(richtext::Paragraph{{}, {{"after", {}, {}}}});
+    EXPECT_EQ(FromTextDocument(text), expected);
 }
 
 }  // namespace
