@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <thread>
@@ -8,6 +9,9 @@
 #include "container/stream_collection.h"
 #include "document/document_file.h"
 #include "document_core_fixture.h"
+#include "engine/data_table.h"
+#include "engine/engine_error.h"
+#include "engine/engine_error_codes.h"
 
 namespace qm::document {
 namespace {
@@ -160,6 +164,74 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedStranger,
                          ::testing::Values(StrangerFile{"Plain", false, ""},
                                            StrangerFile{"Enciphered", true, "stranger"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// An article post that the engine cuts short at any step it takes (reading
+// a damaged page, running out of room) leaves nothing of itself: cancelled
+// and saved, the document checks clean and holds what it held, and the same
+// post gets through afterwards.
+class CutShortArticlePost;
+
+struct CutShortPost {
+    const char* Name;
+    std::function<void(CutShortArticlePost&)> Edit;
+};
+
+class CutShortArticlePost : public DocumentCoreFiles,
+                            public ::testing::WithParamInterface<CutShortPost> {
+public:
+    using DocumentCoreFixture::AddArticle;
+    using DocumentCoreFixture::core;
+};
+
+TEST_P(CutShortArticlePost, CancelledAndSavedLeavesTheDocumentAsItWas) {
+    const std::string good = Sample("good.qmr");
+    ASSERT_EQ(core.Open(good), TOpenResult::Opened);
+    const DocumentContents before = ReadDocumentContents(good);
+    const std::string saved = directory.File("saved.qmr").string();
+    GoToTopic("Travel");
+    engine::TDataTable& articles = core.TableMain.Cursor().Table();
+
+    int failures = 0;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE("failing at step " + std::to_string(failAt));
+        int step = 0;
+        articles.SetChangeStep([&] {
+            if (++step == failAt)
+                throw engine::EEngineError(engine::kTableFull);
+        });
+        try {
+            GetParam().Edit(*this);
+            break;
+        } catch (const std::exception&) {
+            articles.SetChangeStep({});
+            core.TableMain.Cancel();
+        }
+        ++failures;
+        ASSERT_TRUE(core.SaveAs(saved, Answers(false)));
+        const std::vector<std::string> problems = CheckDocumentFile(saved);
+        ASSERT_TRUE(problems.empty()) << problems[0];
+        ASSERT_EQ(ReadDocumentContents(saved), before);
+    }
+    articles.SetChangeStep({});
+    EXPECT_GT(failures, 2) << "the post takes several steps";
+
+    ASSERT_TRUE(core.SaveAs(saved, Answers(false)));
+    EXPECT_TRUE(CheckDocumentFile(saved).empty());
+    EXPECT_NE(ReadDocumentContents(saved), before) << "the post got through";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posts, CutShortArticlePost,
+    ::testing::Values(
+        CutShortPost{"Insert", [](CutShortArticlePost& t) { t.AddArticle("Atlas", "Harbours"); }},
+        CutShortPost{"UpdateMovingItsKey",
+                     [](CutShortArticlePost& t) {
+                         t.core.TableMain.First();
+                         t.core.TableMain.Edit();
+                         t.core.TableMain.FieldByName("Title").SetAsString("Zebras");
+                         t.core.TableMain.Post();
+                     }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DocumentCoreFiles, SaveAsksForANameOnceAndClearsModified) {
     core.AddTopic("Travel");

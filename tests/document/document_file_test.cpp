@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,9 +21,18 @@
 namespace qm::document {
 namespace {
 
-using testing::KeepAsFuzzSeed;
 using testing::SampleContents;
 using testing::TempDirectory;
+
+// With QM_WRITE_FUZZ_SEEDS set, a crafted document becomes a seed of the
+// document fuzzer, so that fuzzing starts from the damage tests know of.
+void KeepAsFuzzSeed(const std::filesystem::path& file, const std::string& name) {
+    if (std::getenv("QM_WRITE_FUZZ_SEEDS") == nullptr)
+        return;
+    std::filesystem::copy_file(
+        file, std::filesystem::path(QM_SOURCE_DIR) / "fuzz" / "corpus" / "fuzz_document" / name,
+        std::filesystem::copy_options::overwrite_existing);
+}
 
 std::vector<char> FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -200,10 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                         PatchTopicsIndex(c, 14 + 31 * 120 + 31, {108, 0});
                     },
                     "cat.dat: image refused"},
-        // The next new page would go there, growing the file to it.
+        // The next new page would go there, growing the file to it: a page
+        // boundary near 2,000,000,000.
         CraftedFile{"NextPageOffsetFarBeyondTheFile",
                     [](auto& c) {
-                        PatchTopicsIndex(c, 9, {0x00, 0x94, 0x35, 0x77});
+                        PatchTopicsIndex(c, 9, {0x00, 0x90, 0x35, 0x77});
                     },
                     "cat.dat: image refused"}),
     [](const auto& info) { return std::string(info.param.Name); });

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -31,16 +30,6 @@ private:
     static inline int counter_ = 0;
     std::filesystem::path path_;
 };
-
-// With QM_WRITE_FUZZ_SEEDS set, a crafted document becomes a seed of the
-// document fuzzer, so that fuzzing starts from the damage tests know of.
-inline void KeepAsFuzzSeed(const std::filesystem::path& file, const std::string& name) {
-    if (std::getenv("QM_WRITE_FUZZ_SEEDS") == nullptr)
-        return;
-    std::filesystem::copy_file(
-        file, std::filesystem::path(QM_SOURCE_DIR) / "fuzz" / "corpus" / "fuzz_document" / name,
-        std::filesystem::copy_options::overwrite_existing);
-}
 
 // Two topics whose names differ only in letter case, a third one, and
 // articles under each, some with bodies, one without.
