@@ -42,11 +42,31 @@ Paragraph Line(std::vector<Run> runs, qm::richtext::ListKind list = qm::richtext
     return paragraph;
 }
 
-std::string Body(std::vector<Paragraph> paragraphs) {
+std::string Body(std::vector<qm::richtext::Block> blocks) {
     qm::richtext::Document document;
-    for (Paragraph& paragraph : paragraphs)
-        document.blocks.emplace_back(std::move(paragraph));
+    document.blocks = std::move(blocks);
     return qm::richtext::WriteRtf(document);
+}
+
+// A table with a thin border round every cell, its first row bold.
+qm::richtext::Table Grid(const std::vector<std::vector<std::string>>& rows,
+                         const std::vector<int>& boundaries) {
+    qm::richtext::Border line;
+    line.style = qm::richtext::BorderStyle::kSingle;
+    line.width = 10;
+    qm::richtext::Table table;
+    for (const std::vector<std::string>& texts : rows) {
+        qm::richtext::Row& row = table.rows.emplace_back();
+        row.format.gap = 108;
+        row.format.left = -108;
+        for (std::size_t c = 0; c < texts.size() && c < boundaries.size(); ++c) {
+            qm::richtext::Cell& cell = row.cells.emplace_back();
+            cell.format.right_boundary = boundaries[c];
+            cell.format.borders = {line, line, line, line};
+            cell.blocks.emplace_back(Line({Text(texts[c], table.rows.size() == 1)}));
+        }
+    }
+    return table;
 }
 
 qm::document::DocumentContents SampleDocument() {
@@ -68,7 +88,16 @@ qm::document::DocumentContents SampleDocument() {
                           "Bake at 240 \xc2\xb0"
                           "C for "),
                      Text("40 minutes", true), Text(".")})})},
-        {"Cooking", "Kitchen Journal", "", "Tomato soup", std::nullopt},
+        {"Cooking", "Kitchen Journal", "", "Tomato soup",
+         Body({Line({Text("Tomato soup", true)}), Line({Text("For four bowls:")}),
+               Grid({{"Ingredient", "Amount"},
+                     {"Ripe tomatoes", "1 kg"},
+                     {"Onion", "1"},
+                     {"Vegetable stock", "500 ml"},
+                     {"Basil", "a handful"}},
+                    {2600, 4200}),
+               Line({Text("Soften the onion, add the tomatoes and stock, simmer for 20 "
+                          "minutes and blend.")})})},
         {"Travel", "Atlas", "https://atlas.example.org/islands", "Islands of the Aegean",
          std::nullopt},
         {"Travel", "Diary", "", "Rivers of Europe", std::nullopt},
@@ -111,6 +140,9 @@ int main(int argc, char** argv) {
     tree.setCurrentIndex(tree.Model().ArticleIndex(1, 0));
     QCoreApplication::processEvents();
     bool saved = Save(window, output, "screenshot-main.png");
+    tree.setCurrentIndex(tree.Model().ArticleIndex(1, 1));
+    QCoreApplication::processEvents();
+    saved = Save(window, output, "screenshot-table.png") && saved;
 
     qm::app::TFormDest move(&window, window.Core(), window.Settings(), window.Prompts());
     move.DBListBox1->setCurrentRow(2);
