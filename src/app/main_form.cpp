@@ -157,6 +157,8 @@ void TMainForm::ApplyOptions() {
 
 void TMainForm::ConnectDocument() {
     document::TDocumentCore& core = Core();
+    // Saves wait for, and hold off, the command-line tool's edits.
+    core.LockingProgram = "quillmere";
     core.ActivateCtrls = [this] { ActivateCtrls(); };
     core.DeActivateCtrls = [this] { DeActivateCtrls(); };
     core.OnContentsChanged = [this] {

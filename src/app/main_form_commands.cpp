@@ -24,6 +24,7 @@
 #include "document/command_history.h"
 #include "document/document_core.h"
 #include "document/document_schema.h"
+#include "filesafety/file_fingerprint.h"
 
 namespace qm::app {
 namespace {
@@ -301,7 +302,25 @@ void TMainForm::RecentFileClick(int place) {
 
 void TMainForm::BtnSaveClick() {
     Run([this] {
-        if (Core().Save(FilePrompts()))
+        document::TDocumentCore& core = Core();
+        // Checked now rather than trusted to the watcher: another program
+        // may have written the file a moment ago.
+        if (!core.CurrentFileName.empty() &&
+            filesafety::CompareWithDisk(core.CurrentFileName, core.DiskState) ==
+                filesafety::TDiskState::Changed) {
+            const std::optional<int> choice = prompts_->Choose(
+                TMessageKind::Warning, QStringLiteral("The file was changed by another program."),
+                {QStringLiteral("Overwrite it"), QStringLiteral("Save As..."),
+                 QStringLiteral("Cancel")});
+            if (choice == 1) {
+                if (core.SaveAs(ChooseFileToSave(), FilePrompts()))
+                    UpdateTitle();
+                return;
+            }
+            if (choice != 0)
+                return;
+        }
+        if (core.Save(FilePrompts()))
             UpdateTitle();
     });
 }
