@@ -6,6 +6,7 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "app/stored_text_validator.h"
 
@@ -40,6 +41,21 @@ QMessageBox::StandardButton TDialogPrompts::Message(TMessageKind kind, const QSt
                                                     QMessageBox::StandardButtons buttons) {
     QMessageBox box(IconOf(kind), QApplication::applicationName(), text, buttons, parent_);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+std::optional<int> TDialogPrompts::Choose(TMessageKind kind, const QString& text,
+                                          const QStringList& buttons) {
+    QMessageBox box(IconOf(kind), QApplication::applicationName(), text, QMessageBox::NoButton,
+                    parent_);
+    std::vector<QAbstractButton*> added;
+    for (const QString& label : buttons)
+        added.push_back(box.addButton(label, QMessageBox::AcceptRole));
+    box.exec();
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (box.clickedButton() == added[i])
+            return int(i);
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> TDialogPrompts::InputText(const QString& caption, const QString& prompt,

@@ -18,6 +18,8 @@ public:
 
     QMessageBox::StandardButton Message(TMessageKind kind, const QString& text,
                                         QMessageBox::StandardButtons buttons) override;
+    std::optional<int> Choose(TMessageKind kind, const QString& text,
+                              const QStringList& buttons) override;
     std::optional<QString> InputText(const QString& caption, const QString& prompt,
                                      const QString& value, int maxLength) override;
     std::optional<QFont> ChooseFont(const QFont& initial) override;

@@ -123,6 +123,20 @@ void TDocumentTreeView::FollowTables() {
     }
 }
 
+void TDocumentTreeView::ShowCurrentArticle() {
+    const document::TDocumentOutline& outline = model_->Outline();
+    const std::optional<int> topic = outline.CurrentTopic();
+    const std::optional<int> article = outline.CurrentArticle();
+    if (!topic || !article || outline.Frozen()) {
+        TablesMoved();
+        return;
+    }
+    topicsMoved_ = false;
+    articlesMoved_ = false;
+    followedTopic_ = topic;
+    Select(model_->ArticleIndex(*topic, *article));
+}
+
 void TDocumentTreeView::Select(const QModelIndex& index) {
     selecting_ = true;
     if (index.isValid()) {

@@ -32,6 +32,9 @@ public:
     // Brings the selection to where the tables stand now (what the tree
     // does by itself once the event loop runs).
     void FollowTables();
+    // Selects the current article's node now, even in another topic, where
+    // following the tables would stop at the topic's node.
+    void ShowCurrentArticle();
     // While frozen the tree draws from what it has read and leaves the
     // tables alone: work elsewhere has them. Following them waits till then.
     void SetFrozen(bool frozen);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,10 +22,12 @@
 #include "app/document_tree_view.h"
 #include "app/error_report.h"
 #include "app/file_type_registration.h"
+#include "app/find_panel.h"
 #include "app/icons.h"
 #include "app/link_label.h"
 #include "app/spell_checker.h"
 #include "app/stored_text.h"
+#include "document/command_history.h"
 #include "document/document_schema.h"
 
 namespace qm::app {
@@ -72,6 +75,7 @@ TProgramEnvironment TProgramEnvironment::Default(std::vector<std::string> argume
 
 TMainForm::TMainForm(TProgramEnvironment environment)
     : manager_(std::make_unique<TDocumentManager>(this)),
+      history_(std::make_unique<document::TCommandHistory>(manager_->Core())),
       ownPrompts_(environment.Prompts ? nullptr : std::make_unique<TDialogPrompts>(this)),
       prompts_(environment.Prompts ? environment.Prompts : ownPrompts_.get()),
       settings_(TSettingsStore(environment.SettingsFile)),
@@ -90,6 +94,9 @@ TMainForm::TMainForm(TProgramEnvironment environment)
         move(screen->availableGeometry().center() - rect().center());
     TreeView->setFocus();
     StartUp(environment);
+    BuildFindPanel();
+    RichEdit->installEventFilter(this);
+    UpdateUndoActions();
 }
 
 TMainForm::~TMainForm() {
@@ -101,6 +108,7 @@ TMainForm::~TMainForm() {
     core.DeActivateCtrls = nullptr;
     core.OnContentsChanged = nullptr;
     core.TableMain.AfterScroll = nullptr;
+    delete FindDock;
     delete client_;
     delete TreeMenu;
 }
@@ -111,6 +119,7 @@ document::TDocumentCore& TMainForm::Core() const {
 
 void TMainForm::Run(const std::function<void()>& command) {
     RunReported(*prompts_, command);
+    UpdateUndoActions();
 }
 
 void TMainForm::StartUp(const TProgramEnvironment& environment) {
@@ -148,9 +157,16 @@ void TMainForm::ApplyOptions() {
 
 void TMainForm::ConnectDocument() {
     document::TDocumentCore& core = Core();
+    // Saves wait for, and hold off, the command-line tool's edits.
+    core.LockingProgram = "quillmere";
     core.ActivateCtrls = [this] { ActivateCtrls(); };
     core.DeActivateCtrls = [this] { DeActivateCtrls(); };
-    core.OnContentsChanged = [this] { TreeView->ContentsChanged(); };
+    core.OnContentsChanged = [this] {
+        TreeView->ContentsChanged();
+        UpdateUndoActions();
+        if (FindDock && FindDock->isVisible())
+            FindPanel->Refresh();
+    };
     connect(manager_.get(), &TDocumentManager::fileWorkStarted, TreeView,
             [this] { TreeView->SetFrozen(true); });
     connect(manager_.get(), &TDocumentManager::fileWorkFinished, TreeView,

@@ -14,6 +14,7 @@
 #include "app/program_settings.h"
 
 class QAction;
+class QDockWidget;
 class QPrinter;
 class QFrame;
 class QLabel;
@@ -21,7 +22,12 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
+namespace qm::search {
+struct TSearchHit;
+}
+
 namespace qm::document {
+class TCommandHistory;
 class TDocumentCore;
 struct TDocumentPrompts;
 }  // namespace qm::document
@@ -35,6 +41,7 @@ class TDBNavigator;
 class TDBRichEdit;
 class TDocumentManager;
 class TDocumentTreeView;
+class TFindPanel;
 class TLinkLabel;
 class TSpellChecker;
 class TUserPrompts;
@@ -73,6 +80,9 @@ public:
 
     document::TDocumentCore& Core() const;
     TDocumentManager& Manager() const { return *manager_; }
+    // Add topic, delete topic, delete article and move article go through
+    // it, so that Edit > Undo can take them back.
+    document::TCommandHistory& History() const { return *history_; }
     TUserPrompts& Prompts() const { return *prompts_; }
     const TProgramSettings& Settings() const { return settings_; }
     const TreeFontSetting& CategoryFont() const { return categoryFont_; }
@@ -118,6 +128,12 @@ public:
     QAction* AddTopic1 = nullptr;
     QAction* DeleteTopic1 = nullptr;
     QAction* MoveArticleTo1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* FindInAll1 = nullptr;
+    // Find in all articles, docked beside the tree; hidden until asked for.
+    QDockWidget* FindDock = nullptr;
+    TFindPanel* FindPanel = nullptr;
     std::vector<QToolButton*> ToolButtons;
 
     // The article controls become editable or read-only.
@@ -142,6 +158,12 @@ public:
     void ButtonNewItemClick();
     void Delete1Click();
     void Search1Click();
+    void Undo1Click();
+    void Redo1Click();
+    // Shows the find panel and puts the cursor in its field.
+    void FindInAll1Click();
+    // Selects a chosen result's match in the control that shows its field.
+    void ShowFoundText(const search::TSearchHit& hit);
     // Prints the article on the default printer, or offers to write it as
     // a PDF file when there is none.
     void ButtonPrintClick();
@@ -180,11 +202,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Keeps Undo and Redo keys in the editor, read-only or not.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
     void BuildMenus();
     void BuildToolBar();
+    void BuildFindPanel();
     void ConnectDocument();
     void StartUp(const TProgramEnvironment& environment);
     void RegisterFileType(const TProgramEnvironment& environment);
@@ -199,10 +224,13 @@ private:
     std::optional<std::string> ChooseFileToSave();
     // After a file command: the caption, the recent files and the navigator.
     void ShowOpened();
+    // Undo and Redo name what they would do, and are enabled when they can.
+    void UpdateUndoActions();
 
     // The document outlives the controls that show it: they are deleted
     // first, in the destructor.
     std::unique_ptr<TDocumentManager> manager_;
+    std::unique_ptr<document::TCommandHistory> history_;
     std::unique_ptr<TUserPrompts> ownPrompts_;
     TUserPrompts* prompts_;
     TProgramSettings settings_;

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -20,8 +21,10 @@
 #include "app/move_dialog.h"
 #include "app/stored_text.h"
 #include "app/user_prompts.h"
+#include "document/command_history.h"
 #include "document/document_core.h"
 #include "document/document_schema.h"
+#include "filesafety/file_fingerprint.h"
 
 namespace qm::app {
 namespace {
@@ -59,7 +62,7 @@ void TMainForm::ButtonNewCatClick() {
             return;
         topicInput_ = *name;
         const std::optional<std::string> stored = ToStored(*name);
-        Core().AddTopic(stored.value_or(std::string()));
+        History().AddTopic(stored.value_or(std::string()));
     });
 }
 
@@ -73,7 +76,7 @@ void TMainForm::DeleteTopic1Click() {
                                              "articles in the topic will also be deleted."),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         const TBusyCursor busy;
-        core.DeleteTopic(confirmed);
+        History().DeleteTopic(confirmed);
     });
 }
 
@@ -94,8 +97,47 @@ void TMainForm::Delete1Click() {
         if (prompts_->Message(TMessageKind::Confirmation,
                               QStringLiteral("Are you sure you want to delete this article?"),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-            Core().DeleteArticle();
+            History().DeleteArticle();
     });
+}
+
+void TMainForm::Undo1Click() {
+    Run([this] {
+        if (History().CanUndo())
+            History().Undo();
+    });
+}
+
+void TMainForm::Redo1Click() {
+    Run([this] {
+        if (History().CanRedo())
+            History().Redo();
+    });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RichEdit && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::UpdateUndoActions() {
+    if (!Undo1 || !history_)
+        return;
+    const auto label = [](const char* verb, const std::string& name) {
+        return name.empty() ? QString::fromLatin1(verb)
+                            : QStringLiteral("%1 %2").arg(QString::fromLatin1(verb),
+                                                          QString::fromStdString(name));
+    };
+    Undo1->setText(label("Undo", History().UndoName()));
+    Undo1->setEnabled(History().CanUndo());
+    Redo1->setText(label("Redo", History().RedoName()));
+    Redo1->setEnabled(History().CanRedo());
 }
 
 void TMainForm::Search1Click() {
@@ -168,7 +210,7 @@ void TMainForm::MoveArticleTo1Click() {
         }
         if (formDest_)
             return;
-        TFormDest dialog(this, Core(), settings_, *prompts_);
+        TFormDest dialog(this, Core(), History(), settings_, *prompts_);
         formDest_ = &dialog;
         emit moveDialogShown(&dialog);
         dialog.exec();
@@ -260,7 +302,25 @@ void TMainForm::RecentFileClick(int place) {
 
 void TMainForm::BtnSaveClick() {
     Run([this] {
-        if (Core().Save(FilePrompts()))
+        document::TDocumentCore& core = Core();
+        // Checked now rather than trusted to the watcher: another program
+        // may have written the file a moment ago.
+        if (!core.CurrentFileName.empty() &&
+            filesafety::CompareWithDisk(core.CurrentFileName, core.DiskState) ==
+                filesafety::TDiskState::Changed) {
+            const std::optional<int> choice = prompts_->Choose(
+                TMessageKind::Warning, QStringLiteral("The file was changed by another program."),
+                {QStringLiteral("Overwrite it"), QStringLiteral("Save As..."),
+                 QStringLiteral("Cancel")});
+            if (choice == 1) {
+                if (core.SaveAs(ChooseFileToSave(), FilePrompts()))
+                    UpdateTitle();
+                return;
+            }
+            if (choice != 0)
+                return;
+        }
+        if (core.Save(FilePrompts()))
             UpdateTitle();
     });
 }

@@ -181,6 +181,17 @@ void TMainForm::BuildMenus() {
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     Delete1 = edit->addAction(QStringLiteral("Delete"), this, &TMainForm::Delete1Click);
     Delete1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    edit->addSeparator();
+    // The editor and the edits take these keys first while they have the
+    // focus, for their own undo.
+    Undo1 = edit->addAction(QStringLiteral("Undo"), this, &TMainForm::Undo1Click);
+    Undo1->setShortcut(QKeySequence::Undo);
+    Redo1 = edit->addAction(QStringLiteral("Redo"), this, &TMainForm::Redo1Click);
+    Redo1->setShortcut(QKeySequence::Redo);
+    edit->addSeparator();
+    FindInAll1 = edit->addAction(QStringLiteral("Find in All Articles..."), this,
+                                 &TMainForm::FindInAll1Click);
+    FindInAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
     // The menu title itself runs the search.
     Search1 = bar->addAction(QStringLiteral("&Search"), this, &TMainForm::Search1Click);

@@ -7,13 +7,15 @@
 #include "app/program_settings.h"
 #include "app/stored_text.h"
 #include "app/user_prompts.h"
+#include "document/command_history.h"
 #include "document/document_core.h"
 
 namespace qm::app {
 
 TFormDest::TFormDest(QWidget* parent, document::TDocumentCore& core,
-                     const TProgramSettings& settings, TUserPrompts& prompts)
-    : QDialog(parent), core_(core), prompts_(prompts) {
+                     document::TCommandHistory& history, const TProgramSettings& settings,
+                     TUserPrompts& prompts)
+    : QDialog(parent), core_(core), history_(history), prompts_(prompts) {
     setObjectName(QStringLiteral("FormDest"));
     setWindowTitle(QStringLiteral("Select Destination..."));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
@@ -66,7 +68,7 @@ void TFormDest::Button1Click() {
     bool moved = false;
     RunReported(prompts_, [&] {
         prompts_.Message(TMessageKind::Plain, selected->text(), QMessageBox::Ok);
-        moved = core_.MoveArticle(category.value_or(std::string()));
+        moved = history_.MoveArticle(category.value_or(std::string()));
     });
     if (moved)
         accept();

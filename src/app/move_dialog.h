@@ -6,8 +6,9 @@ class QListWidget;
 class QPushButton;
 
 namespace qm::document {
+class TCommandHistory;
 class TDocumentCore;
-}
+}  // namespace qm::document
 
 namespace qm::app {
 
@@ -23,8 +24,9 @@ public:
     static constexpr int kOuterWidth = 210;
     static constexpr int kOuterHeight = 368;
 
-    TFormDest(QWidget* parent, document::TDocumentCore& core, const TProgramSettings& settings,
-              TUserPrompts& prompts);
+    // The move goes through `history`, so that it can be undone.
+    TFormDest(QWidget* parent, document::TDocumentCore& core, document::TCommandHistory& history,
+              const TProgramSettings& settings, TUserPrompts& prompts);
 
     QListWidget* DBListBox1;
     QPushButton* Button1;
@@ -40,6 +42,7 @@ private:
     void ApplyOptions(const TProgramSettings& settings);
 
     document::TDocumentCore& core_;
+    document::TCommandHistory& history_;
     TUserPrompts& prompts_;
 };
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
@@ -22,6 +23,10 @@ public:
     // (closing the box answers with Cancel, or No, or the only button).
     virtual QMessageBox::StandardButton Message(TMessageKind kind, const QString& text,
                                                 QMessageBox::StandardButtons buttons) = 0;
+    // A modal message whose buttons say what they do; the index of the
+    // button pressed, nothing when the box was closed.
+    virtual std::optional<int> Choose(TMessageKind kind, const QString& text,
+                                      const QStringList& buttons) = 0;
     // A modal input box pre-filled with `value`; nothing after Cancel.
     virtual std::optional<QString> InputText(const QString& caption, const QString& prompt,
                                              const QString& value, int maxLength) = 0;

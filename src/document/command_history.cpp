@@ -57,16 +57,15 @@ void TCommandHistory::DeleteArticle() {
     Record(ArticleDeleted(RemoveArticle(core_, RecordID(core_.TableMain))));
 }
 
-void TCommandHistory::MoveArticle(const std::string& category) {
-    if (!OnStoredRecord(core_.TableMain)) {
-        core_.MoveArticle(category);
-        return;
-    }
+bool TCommandHistory::MoveArticle(const std::string& category) {
+    if (!OnStoredRecord(core_.TableMain))
+        return core_.MoveArticle(category);
     const std::int32_t id = RecordID(core_.TableMain);
     const std::optional<ArticleValues> stored = FindStoredArticle(core_.TableMain.Cursor(), id);
-    core_.MoveArticle(category);
-    if (stored)
+    const bool moved = core_.MoveArticle(category);
+    if (moved && stored)
         Record(ArticleMoved(id, stored->Category, category));
+    return moved;
 }
 
 std::string TCommandHistory::UndoName() const {

@@ -40,7 +40,8 @@ public:
     void AddTopic(const std::string& name);
     void DeleteTopic(bool confirmed);
     void DeleteArticle();
-    void MoveArticle(const std::string& category);
+    // What the core's MoveArticle returns.
+    bool MoveArticle(const std::string& category);
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }

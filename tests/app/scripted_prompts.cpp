@@ -12,6 +12,17 @@ QMessageBox::StandardButton TScriptedPrompts::Message(TMessageKind kind, const Q
     return answer;
 }
 
+std::optional<int> TScriptedPrompts::Choose(TMessageKind kind, const QString& text,
+                                            const QStringList& buttons) {
+    Messages.push_back({kind, text, {}});
+    Choices.push_back(buttons);
+    const std::string what = "choice: " + text.toStdString();
+    const std::optional<int> answer = Next(ChoiceAnswers, what.c_str(), std::optional<int>());
+    EXPECT_TRUE(!answer || (*answer >= 0 && *answer < buttons.size()))
+        << "no such button for " << text.toStdString();
+    return answer;
+}
+
 std::optional<QString> TScriptedPrompts::InputText(const QString& caption, const QString& prompt,
                                                    const QString& value, int maxLength) {
     Inputs.push_back({caption, prompt, value, maxLength});

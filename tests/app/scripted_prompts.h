@@ -34,6 +34,8 @@ public:
 
     QMessageBox::StandardButton Message(TMessageKind kind, const QString& text,
                                         QMessageBox::StandardButtons buttons) override;
+    std::optional<int> Choose(TMessageKind kind, const QString& text,
+                              const QStringList& buttons) override;
     std::optional<QString> InputText(const QString& caption, const QString& prompt,
                                      const QString& value, int maxLength) override;
     std::optional<QFont> ChooseFont(const QFont& initial) override;
@@ -48,12 +50,16 @@ public:
 
     std::deque<QMessageBox::StandardButton> MessageAnswers;
     std::deque<std::optional<QString>> InputAnswers;
+    // Indexes of the buttons pressed; nothing closes the box.
+    std::deque<std::optional<int>> ChoiceAnswers;
     std::deque<std::optional<QFont>> FontAnswers;
     std::deque<std::optional<QString>> OpenAnswers;
     std::deque<std::optional<QString>> SaveAnswers;
 
     std::vector<TShownMessage> Messages;
     std::vector<TShownInput> Inputs;
+    // The buttons of every choice shown.
+    std::vector<QStringList> Choices;
     std::vector<QFont> FontsShown;
     std::vector<TShownFileDialog> OpenDialogs;
     std::vector<TShownFileDialog> SaveDialogs;
