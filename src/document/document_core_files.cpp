@@ -1,4 +1,5 @@
 #include <system_error>
+#include <utility>
 
 #include "container/corrupt_file.h"
 #include "container/stream_error.h"
@@ -24,13 +25,6 @@ public:
 private:
     container::TStreamCollection& collection_;
 };
-
-container::TMemoryStream Fetch(const container::TStreamCollection& collection,
-                               const TableSchema& schema) {
-    container::TMemoryStream stream;
-    collection.FetchStream(schema.StreamName, stream);
-    return stream;
-}
 
 // An empty collection that reads files as `settings` does.
 container::TStreamCollection WithSettingsOf(const container::TStreamCollection& settings) {
@@ -95,12 +89,8 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
 }
 
 void TDocumentCore::LoadTables(const container::TStreamCollection& collection) {
-    container::TMemoryStream topics = Fetch(collection, TopicsSchema());
-    container::TMemoryStream articles = Fetch(collection, ArticlesSchema());
-    TMemoryStreamAdapter topicsImage(topics);
-    TMemoryStreamAdapter articlesImage(articles);
-    TableIndex.ReadImage(topicsImage);
-    TableMain.ReadImage(articlesImage);
+    TableIndex.ReadImage(collection.StreamBytes(TopicsSchema().StreamName));
+    TableMain.ReadImage(collection.StreamBytes(ArticlesSchema().StreamName));
 }
 
 struct TDocumentCore::TTableImages {
@@ -119,8 +109,8 @@ TDocumentCore::TTableImages TDocumentCore::WriteImages() {
 }
 
 void TDocumentCore::PutImages(TTableImages& images) {
-    StreamCollection1.PutStream(TopicsSchema().StreamName, images.Topics);
-    StreamCollection1.PutStream(ArticlesSchema().StreamName, images.Articles);
+    StreamCollection1.PutStream(TopicsSchema().StreamName, std::move(images.Topics));
+    StreamCollection1.PutStream(ArticlesSchema().StreamName, std::move(images.Articles));
 }
 
 bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
