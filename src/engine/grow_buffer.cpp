@@ -1,7 +1,5 @@
 #include "engine/grow_buffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -10,26 +8,6 @@
 #include "engine/engine_error_codes.h"
 
 namespace qm::engine {
-
-namespace {
-
-// Buffers this large are filled page by page as tables are loaded and
-// images taken; in huge pages the system faults in and clears them with a
-// fraction of the work. Only a hint: without it the buffer works the same.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kHugePagesFrom = 4 * kHugePage;
-
-void PreferHugePages(std::uint8_t* bytes, std::size_t size) {
-    if (size < kHugePagesFrom)
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(bytes);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + size) & ~(kHugePage - 1);
-    if (first < end)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
-}  // namespace
 
 std::int64_t RoundUpToStep(std::int64_t wanted, std::int64_t step) {
     return (wanted + step - 1) / step * step;
@@ -88,7 +66,6 @@ void TGrowBuffer::Reallocate(std::int64_t allocated) {
     auto* bytes = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(allocated), 1));
     if (bytes == nullptr)
         RaiseCode(kOutOfMemory);
-    PreferHugePages(bytes, static_cast<std::size_t>(allocated));
     if (capacity_ > 0)
         std::memcpy(bytes, bytes_.get(), static_cast<std::size_t>(capacity_));
     bytes_.reset(bytes);
