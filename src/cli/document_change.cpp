@@ -1,5 +1,6 @@
 #include "cli/document_change.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "cli/file_access.h"
@@ -7,6 +8,7 @@
 #include "container/memory_stream.h"
 #include "document/document_file.h"
 #include "document/standalone_document.h"
+#include "filesafety/document_lock.h"
 
 namespace qm::cli {
 
@@ -22,6 +24,12 @@ void ChangeDocument(const std::filesystem::path& path, CommandContext& context,
         throw std::runtime_error("only a document file can be changed, and " + InputName(path) +
                                  " is none");
     }
+    // Held from the first byte read to the last written, so that two
+    // commands, or a command and the desktop program's save, never
+    // interleave; a missing file has nothing to protect and is refused below.
+    std::optional<filesafety::TDocumentLock> lock;
+    if (type == std::filesystem::file_type::regular)
+        lock.emplace(path, "qmr");
     ReadingDocument(
         path, context,
         [&](const std::filesystem::path& file, const std::optional<std::string>& key) {

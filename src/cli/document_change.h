@@ -14,7 +14,9 @@ namespace qm::cli {
 // result is saved as the program saves it, checked completely, and only
 // then replaces the file in one step, enciphered with the same password if
 // it was. Whatever `change` throws, and a document that is damaged or
-// would come out damaged, leaves the file as it was.
+// would come out damaged, leaves the file as it was. The document's lock is
+// held throughout; a holder that keeps it past a few seconds raises
+// filesafety::EDocumentLocked naming it.
 void ChangeDocument(const std::filesystem::path& path, CommandContext& context,
                     const std::function<void(document::TDocumentCore& core)>& change);
 

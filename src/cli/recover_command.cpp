@@ -14,14 +14,6 @@ namespace {
 // Enough ids to find the articles by; the count says how many there are.
 constexpr std::size_t kIdsShown = 20;
 
-std::string IdList(const std::vector<std::int32_t>& ids) {
-    std::string list;
-    for (std::size_t i = 0; i < ids.size() && i < kIdsShown; ++i) {
-        list += (i == 0 ? "" : ", ") + std::to_string(ids[i]);
-    }
-    return list + (ids.size() > kIdsShown ? ", ..." : "");
-}
-
 void DescribeTable(std::ostream& out, const char* noun, const recovery::TableRecovery& table) {
     out << "  " << noun << "s: ";
     if (!table.Found) {
@@ -39,6 +31,15 @@ void DescribeTable(std::ostream& out, const char* noun, const recovery::TableRec
     out << '\n';
 }
 
+void DescribeUncertain(std::ostream& out, const char* noun, const std::vector<std::int32_t>& ids) {
+    if (!ids.empty()) {
+        out << "  " << Counted(static_cast<std::int64_t>(ids.size()), noun)
+            << " found where damage had shifted the data, so they may differ from what was "
+               "stored: check them (ids "
+            << exchange::IdList(ids, kIdsShown) << ")\n";
+    }
+}
+
 std::string Report(const recovery::RecoveryReport& report) {
     std::ostringstream out;
     DescribeTable(out, "topic", report.Topics);
@@ -47,8 +48,10 @@ std::string Report(const recovery::RecoveryReport& report) {
         out << "  "
             << Counted(static_cast<std::int64_t>(report.ArticlesWithoutBody.size()), "article")
             << " recovered without the text, which was damaged (ids "
-            << IdList(report.ArticlesWithoutBody) << ")\n";
+            << exchange::IdList(report.ArticlesWithoutBody, kIdsShown) << ")\n";
     }
+    DescribeUncertain(out, "topic", report.UncertainTopics);
+    DescribeUncertain(out, "article", report.UncertainArticles);
     for (const std::string& topic : report.RebuiltTopics) {
         out << "  topic '" << exchange::DisplayLine(topic)
             << "' made again from the name its articles give\n";

@@ -114,6 +114,16 @@ std::span<const std::uint8_t> TStreamCollection::StreamBytes(std::string_view na
     return at->Data.Bytes();
 }
 
+TMemoryStream TStreamCollection::TakeStream(std::string_view name) {
+    const auto at = FindEntry(entries_, name);
+    if (at == entries_.end() || !SameName(at->Name, name)) {
+        return {};
+    }
+    TMemoryStream stream = std::exchange(at->Data, TMemoryStream());
+    stream.SetPosition(0);
+    return stream;
+}
+
 std::vector<std::string> TStreamCollection::StreamNames() const {
     std::vector<std::string> names;
     names.reserve(entries_.size());

@@ -40,6 +40,9 @@ public:
     // is such an entry, and then positions the stream at 0. An empty name
     // does nothing at all.
     void FetchStream(std::string_view name, TMemoryStream& stream) const;
+    // The named entry's stream, taken out of the collection rather than
+    // copied (empty when there is no such entry); the entry stays, empty.
+    TMemoryStream TakeStream(std::string_view name);
     // The named entry's bytes where the collection holds them (empty when
     // there is no such entry), valid until the collection changes.
     std::span<const std::uint8_t> StreamBytes(std::string_view name) const;

@@ -1,6 +1,9 @@
 #include "document/document_core.h"
 
+#include <utility>
+
 #include "document/document_schema.h"
+#include "document/record_text.h"
 #include "document/text_case.h"
 #include "table/field.h"
 
@@ -40,10 +43,12 @@ void TDocumentCore::SetUpDocumentTables() {
 
 void TDocumentCore::ConnectEvents() {
     const auto markModified = [this](table::TDataSet&) { DocumentModified = true; };
-    TableMain.BeforeInsert = markModified;
+    TableMain.BeforeInsert = [this](table::TDataSet&) {
+        DocumentModified = true;
+        Call(ActivateCtrls);
+    };
+    TableMain.BeforeEdit = [this](table::TDataSet&) { Call(ActivateCtrls); };
     TableMain.AfterEdit = markModified;
-    // Deleting an article is a change to save like any other.
-    TableMain.AfterDelete = markModified;
     TableMain.OnNewRecord = [this](table::TDataSet& articles) {
         articles.FieldByName(kFieldCategory).SetAsString(CurrentCategory());
     };
@@ -51,10 +56,33 @@ void TDocumentCore::ConnectEvents() {
         table::TField& category = articles.FieldByName(kFieldCategory);
         if (category.AsString().empty())
             category.SetAsString(CurrentCategory());
+        Call(DeActivateCtrls);
+    };
+    TableMain.AfterPost = [this](table::TDataSet&) {
+        Call(DeActivateCtrls);
+        ContentsChanged();
+    };
+    TableMain.AfterCancel = [this](table::TDataSet&) { Call(DeActivateCtrls); };
+    // Deleting an article is a change to save like any other.
+    TableMain.AfterDelete = [this](table::TDataSet&) {
+        DocumentModified = true;
+        ContentsChanged();
     };
     TableIndex.AfterInsert = markModified;
     TableIndex.AfterEdit = markModified;
-    TableIndex.AfterPost = [this](table::TDataSet&) { SubMenuPopulate(); };
+    TableIndex.AfterPost = [this](table::TDataSet&) {
+        SubMenuPopulate();
+        ContentsChanged();
+    };
+    TableIndex.AfterDelete = [this](table::TDataSet&) { ContentsChanged(); };
+}
+
+void TDocumentCore::ContentsChanged() {
+    if (contentsBatch_ > 0) {
+        contentsChanged_ = true;
+        return;
+    }
+    Call(OnContentsChanged);
 }
 
 std::string TDocumentCore::CurrentCategory() const {
@@ -74,24 +102,46 @@ void TDocumentCore::AddTopic(const std::string& name) {
 
 void TDocumentCore::DeleteTopic(bool confirmed) {
     if (confirmed && TableIndex.Active()) {
-        const std::string topic = CurrentCategory();
-        TableMain.SetMasterSource(nullptr);
+        // The controls and views hear of the cascade once, when it is over,
+        // not once per article deleted from the detached table.
+        ++contentsBatch_;
+        TableMain.DisableControls();
         try {
-            TableMain.First();
-            while (!TableMain.Eof()) {
-                if (TableMain.FieldByName(kFieldCategory).AsString() == topic)
-                    TableMain.Delete();
-                else
-                    TableMain.Next();
-            }
+            DeleteArticlesOf(CurrentCategory());
+            TableIndex.Delete();
+            // The move command lists only topics that still exist.
+            SubMenuPopulate();
         } catch (...) {
-            TableMain.SetMasterSource(&DataIndex);
+            EndContentsBatch();
             throw;
         }
-        TableMain.SetMasterSource(&DataIndex);
-        TableIndex.Delete();
+        EndContentsBatch();
     }
     DocumentModified = true;
+}
+
+void TDocumentCore::DeleteArticlesOf(const std::string& topic) {
+    TableMain.SetMasterSource(nullptr);
+    try {
+        TableMain.First();
+        while (!TableMain.Eof()) {
+            if (TableMain.FieldByName(kFieldCategory).AsString() == topic)
+                TableMain.Delete();
+            else
+                TableMain.Next();
+        }
+    } catch (...) {
+        TableMain.SetMasterSource(&DataIndex);
+        throw;
+    }
+    TableMain.SetMasterSource(&DataIndex);
+}
+
+void TDocumentCore::EndContentsBatch() {
+    TableMain.EnableControls();
+    --contentsBatch_;
+    if (std::exchange(contentsChanged_, false))
+        ContentsChanged();
 }
 
 bool TDocumentCore::AddArticle() {
@@ -116,19 +166,26 @@ void TDocumentCore::SearchTitles(const std::string& term) {
     }
 }
 
-void TDocumentCore::MoveArticle(const std::string& category) {
+bool TDocumentCore::MoveArticle(const std::string& category) {
+    if (TableMain.IsEmpty())
+        return false;
     TableMain.Edit();
     TableMain.FieldByName(kFieldCategory).SetAsString(category);
     TableMain.Post();
+    return true;
 }
 
 void TDocumentCore::SubMenuPopulate() {
-    TableIndex.First();
     StrHolder1.Clear();
-    for (std::int32_t i = TableIndex.RecordCount(); i > 0; --i) {
-        StrHolder1.Add(TableIndex.FieldByName(kFieldCategory).AsString());
-        TableIndex.Next();
-    }
+    // The names are read through a cursor of their own: moving the topics
+    // table through every topic would make the articles follow each one.
+    const std::unique_ptr<engine::TDataCursor> topics = TableIndex.Cursor().CloneCursor();
+    const engine::FieldDescriptor& category = FieldNamed(*topics, kFieldCategory);
+    std::vector<std::uint8_t> record(std::size_t(topics->RecordSize()));
+    topics->ClearKeyRange();
+    topics->GoBeforeFirst();
+    while (topics->ReadNext(record) == 0)
+        StrHolder1.Add(TextOf(category, record));
     TableIndex.First();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "container/stream_collection.h"
+#include "document/document_images.h"
 #include "document/recent_files.h"
 #include "document/topic_list.h"
 #include "filesafety/file_fingerprint.h"
@@ -17,7 +18,8 @@ namespace qm::document {
 // What an open command came to.
 enum class TOpenResult {
     Opened,
-    // The dialog was cancelled.
+    // The dialog, or the question whether to save the open document, was
+    // cancelled (or that save did not happen); nothing changed.
     Cancelled,
     // No file has that name; the name is kept, so a later save creates it.
     NoSuchFile,
@@ -25,11 +27,16 @@ enum class TOpenResult {
     Refused,
 };
 
+// The answers to "Save changes?"; Cancel abandons the command that asked.
+enum class TSaveChangesAnswer { Yes, No, Cancel };
+
+// What a file command hands to TDocumentCore::FileWorkRunner.
+enum class TFileWork { Reading, Writing };
+
 // The user's side of the file commands: answers to the prompts and the
 // file dialogs. An empty optional is a cancelled dialog.
 struct TDocumentPrompts {
-    // "Save changes?": true for Yes.
-    std::function<bool()> SaveChanges;
+    std::function<TSaveChangesAnswer()> SaveChanges;
     std::function<std::optional<std::string>()> ChooseFileToSave;
 };
 
@@ -74,6 +81,26 @@ public:
     // whether someone else changed it since.
     filesafety::TFileFingerprint DiskState;
 
+    // The window's part in the articles table's events: the article
+    // controls become editable when an insert or edit starts, and read-only
+    // again when it is posted (before the record is written) or cancelled.
+    std::function<void()> ActivateCtrls;
+    std::function<void()> DeActivateCtrls;
+    // Runs the parts of Open and Save that read or write the file and the
+    // tables' images. Meanwhile nothing else may touch the tables: the core
+    // has ended their edits and silenced their controls, and the desktop
+    // program runs the work on a worker thread while its window stays
+    // responsive but takes no commands. It must return only once `work` has
+    // ended, and pass on what `work` raised. Unset, the work runs right away.
+    std::function<void(TFileWork kind, const std::string& path, const std::function<void()>& work)>
+        FileWorkRunner;
+
+    // Told once after every change to what the tables hold: a topic or an
+    // article posted or deleted (a topic deleted with its articles counts
+    // once), a document loaded or emptied. Views that list the contents
+    // read them again.
+    std::function<void()> OnContentsChanged;
+
     // Topics and articles. `name` is the new-topic box's value; an empty one
     // adds nothing. The modified flag is set in any case.
     void AddTopic(const std::string& name);
@@ -89,8 +116,9 @@ public:
     // `term`, ignoring the case of A to Z; with no match the last article
     // stays current. An empty term does nothing.
     void SearchTitles(const std::string& term);
-    // Gives the current article the topic `category`.
-    void MoveArticle(const std::string& category);
+    // Gives the current article the topic `category`; false (nothing done)
+    // when there is no current article.
+    bool MoveArticle(const std::string& category);
     // Refills the topic list from the topics table, leaving it on its first
     // topic.
     void SubMenuPopulate();
@@ -98,15 +126,18 @@ public:
     // Open takes PendingFileName when set, else `chosen` (the dialog's
     // answer). The file is checked completely before anything changes;
     // errors reading an existing file are raised with the previous
-    // CurrentFileName kept.
-    TOpenResult Open(const std::optional<std::string>& chosen);
+    // CurrentFileName kept. A sound file replaces the open document only
+    // after `prompts` (when it asks) had the changes saved or dropped.
+    TOpenResult Open(const std::optional<std::string>& chosen,
+                     const TDocumentPrompts& prompts = {});
     // False when no file name was given.
     bool Save(const TDocumentPrompts& prompts);
     // The bytes Save would write, appended to `file`; nothing else changes.
     void SaveToStream(container::TMemoryStream& file);
     bool SaveAs(const std::optional<std::string>& chosen, const TDocumentPrompts& prompts);
     // Empties the document, asking to save first when it is modified; false
-    // when that save did not happen and nothing was emptied.
+    // when the question was cancelled or the save did not happen, and
+    // nothing was emptied.
     bool New(const TDocumentPrompts& prompts);
     bool Close(const TDocumentPrompts& prompts);
     // Before the program ends: false when a wanted save did not happen.
@@ -116,12 +147,30 @@ private:
     void SetUpTable(table::TEngineTable& table, const struct TableSchema& schema);
     void ConnectEvents();
     bool SaveIfWanted(const TDocumentPrompts& prompts);
+    void Call(const std::function<void()>& hook) const {
+        if (hook)
+            hook();
+    }
+    void ContentsChanged();
+    void EndContentsBatch();
+    // Deletes every article whose Category is `topic` exactly, with the
+    // articles table detached from its master meanwhile.
+    void DeleteArticlesOf(const std::string& topic);
     void EmptyTables();
-    void LoadTables(const container::TStreamCollection& collection);
-    struct TTableImages;
-    TTableImages WriteImages();
-    void PutImages(TTableImages& images);
+    void LoadTables(TDocumentImages& images);
+    // Both tables' images, as saving writes them.
+    TDocumentImages WriteImages();
+    TOpenResult Refuse(const std::string& reason);
+    void RunFileWork(TFileWork kind, const std::string& path, const std::function<void()>& work);
+    void EnableTableControls();
+    // Posts or cancels what either table is editing, here, before work
+    // elsewhere reads the tables.
+    void EndTableEdits();
     std::string CurrentCategory() const;
+
+    // While above 0, changes are collected and told once it drops to 0.
+    int contentsBatch_ = 0;
+    bool contentsChanged_ = false;
 };
 
 }  // namespace qm::document

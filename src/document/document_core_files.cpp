@@ -1,30 +1,13 @@
 #include <system_error>
-#include <utility>
 
 #include "container/corrupt_file.h"
 #include "container/stream_error.h"
 #include "document/document_core.h"
 #include "document/document_error.h"
-#include "document/document_file.h"
-#include "document/document_schema.h"
-#include "document/document_tables.h"
 #include "document/memory_stream_adapter.h"
-#include "filesafety/collection_files.h"
 
 namespace qm::document {
 namespace {
-
-// Empties the collection when a command is done with it, also on failure.
-class TCollectionUse {
-public:
-    explicit TCollectionUse(container::TStreamCollection& collection) : collection_(collection) {}
-    ~TCollectionUse() { collection_.DropAllStreams(); }
-    TCollectionUse(const TCollectionUse&) = delete;
-    TCollectionUse& operator=(const TCollectionUse&) = delete;
-
-private:
-    container::TStreamCollection& collection_;
-};
 
 // An empty collection that reads files as `settings` does.
 container::TStreamCollection WithSettingsOf(const container::TStreamCollection& settings) {
@@ -37,7 +20,36 @@ container::TStreamCollection WithSettingsOf(const container::TStreamCollection& 
 
 }  // namespace
 
-TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
+void TDocumentCore::RunFileWork(TFileWork kind, const std::string& path,
+                                const std::function<void()>& work) {
+    // The tables' controls hear nothing while the work may be elsewhere;
+    // enabling them again tells them everything changed.
+    TableIndex.DisableControls();
+    TableMain.DisableControls();
+    try {
+        if (FileWorkRunner)
+            FileWorkRunner(kind, path, work);
+        else
+            work();
+    } catch (...) {
+        EnableTableControls();
+        throw;
+    }
+    EnableTableControls();
+}
+
+void TDocumentCore::EnableTableControls() {
+    TableIndex.EnableControls();
+    TableMain.EnableControls();
+}
+
+void TDocumentCore::EndTableEdits() {
+    TableMain.CheckBrowseMode();
+    TableIndex.CheckBrowseMode();
+}
+
+TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen,
+                                const TDocumentPrompts& prompts) {
     std::string path;
     if (!PendingFileName.empty()) {
         path = std::exchange(PendingFileName, std::string());
@@ -57,50 +69,47 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen) {
     // was, down to how it is saved: a load takes the file's compression,
     // cipher and key.
     container::TStreamCollection loaded = WithSettingsOf(StreamCollection1);
-    filesafety::TFileFingerprint fingerprint;
+    TReadDocument read;
     try {
-        fingerprint = filesafety::LoadCollectionFile(loaded, path);
-        TDocumentTables scratch;
-        LoadDocumentTables(loaded, scratch);
+        RunFileWork(TFileWork::Reading, path, [&] { read = ReadDocumentImages(loaded, path); });
     } catch (const container::EFOpenError&) {
         throw;
     } catch (const container::ECorruptFile& error) {
-        if (OnCorrupt)
-            OnCorrupt(error.what());
-        return TOpenResult::Refused;
+        return Refuse(error.what());
     } catch (const container::EStreamError& error) {
-        if (OnCorrupt)
-            OnCorrupt(error.what());
-        return TOpenResult::Refused;
+        return Refuse(error.what());
     } catch (const EDocumentDamaged& error) {
-        if (OnCorrupt)
-            OnCorrupt(error.Problem());
-        return TOpenResult::Refused;
+        return Refuse(error.Problem());
     }
-    LoadTables(loaded);
+    if (!SaveIfWanted(prompts))
+        return TOpenResult::Cancelled;
+    EndTableEdits();
+    RunFileWork(TFileWork::Reading, path, [&] { LoadTables(read.Images); });
     StreamCollection1.Compressed = loaded.Compressed;
     StreamCollection1.Encrypted = loaded.Encrypted;
     StreamCollection1.Key = loaded.Key;
     CurrentFileName = path;
-    DiskState = fingerprint;
+    DiskState = read.Fingerprint;
     HistoryList.Remember(path);
     SubMenuPopulate();
+    ContentsChanged();
     return TOpenResult::Opened;
 }
 
-void TDocumentCore::LoadTables(const container::TStreamCollection& collection) {
-    TableIndex.ReadImage(collection.StreamBytes(TopicsSchema().StreamName));
-    TableMain.ReadImage(collection.StreamBytes(ArticlesSchema().StreamName));
+TOpenResult TDocumentCore::Refuse(const std::string& reason) {
+    if (OnCorrupt)
+        OnCorrupt(reason);
+    return TOpenResult::Refused;
 }
 
-struct TDocumentCore::TTableImages {
-    container::TMemoryStream Articles;
-    container::TMemoryStream Topics;
-};
+void TDocumentCore::LoadTables(TDocumentImages& images) {
+    TableIndex.ReadImage(images.Topics.Bytes());
+    TableMain.ReadImage(images.Articles.Bytes());
+}
 
 // Writing an image ends an edit in progress on that table.
-TDocumentCore::TTableImages TDocumentCore::WriteImages() {
-    TTableImages images;
+TDocumentImages TDocumentCore::WriteImages() {
+    TDocumentImages images;
     TMemoryStreamAdapter articlesImage(images.Articles);
     TMemoryStreamAdapter topicsImage(images.Topics);
     TableMain.WriteImage(articlesImage);
@@ -108,34 +117,36 @@ TDocumentCore::TTableImages TDocumentCore::WriteImages() {
     return images;
 }
 
-void TDocumentCore::PutImages(TTableImages& images) {
-    StreamCollection1.PutStream(TopicsSchema().StreamName, std::move(images.Topics));
-    StreamCollection1.PutStream(ArticlesSchema().StreamName, std::move(images.Articles));
-}
-
 bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
-    TTableImages images = WriteImages();
+    EndTableEdits();
     if (CurrentFileName.empty() && prompts.ChooseFileToSave) {
         if (const std::optional<std::string> chosen = prompts.ChooseFileToSave())
             CurrentFileName = *chosen;
     }
     if (CurrentFileName.empty())
         return false;
-    {
-        const TCollectionUse use(StreamCollection1);
-        PutImages(images);
-        DiskState = filesafety::StoreCollectionFile(StreamCollection1, CurrentFileName,
-                                                    {KeepPreviousVersion, LockingProgram});
-    }
+    const std::string path = CurrentFileName;
+    filesafety::TFileFingerprint written;
+    RunFileWork(TFileWork::Writing, path, [&] {
+        TDocumentImages images = WriteImages();
+        written = WriteDocumentImages(StreamCollection1, path, images,
+                                      {KeepPreviousVersion, LockingProgram});
+    });
+    DiskState = written;
     DocumentModified = false;
     return true;
 }
 
 void TDocumentCore::SaveToStream(container::TMemoryStream& file) {
-    TTableImages images = WriteImages();
-    const TCollectionUse use(StreamCollection1);
-    PutImages(images);
-    StreamCollection1.WriteCollection(file);
+    TDocumentImages images = WriteImages();
+    PutDocumentImages(StreamCollection1, images);
+    try {
+        StreamCollection1.WriteCollection(file);
+    } catch (...) {
+        StreamCollection1.DropAllStreams();
+        throw;
+    }
+    StreamCollection1.DropAllStreams();
 }
 
 bool TDocumentCore::SaveAs(const std::optional<std::string>& chosen,
@@ -146,9 +157,17 @@ bool TDocumentCore::SaveAs(const std::optional<std::string>& chosen,
 }
 
 bool TDocumentCore::SaveIfWanted(const TDocumentPrompts& prompts) {
-    if (!DocumentModified || !prompts.SaveChanges || !prompts.SaveChanges())
+    if (!DocumentModified || !prompts.SaveChanges)
         return true;
-    return Save(prompts);
+    switch (prompts.SaveChanges()) {
+        case TSaveChangesAnswer::Yes:
+            return Save(prompts);
+        case TSaveChangesAnswer::No:
+            return true;
+        case TSaveChangesAnswer::Cancel:
+            break;
+    }
+    return false;
 }
 
 void TDocumentCore::EmptyTables() {
@@ -157,6 +176,7 @@ void TDocumentCore::EmptyTables() {
     // The topic list follows the emptied tables rather than keeping the old
     // names until the next change.
     SubMenuPopulate();
+    ContentsChanged();
 }
 
 bool TDocumentCore::New(const TDocumentPrompts& prompts) {

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include "document/document_core.h"
-#include "engine/data_session.h"
-#include "engine/file_list.h"
-#include "table/engine_sessions.h"
+#include "document/private_session.h"
 
 namespace qm::document {
 
@@ -18,13 +14,8 @@ public:
     TDocumentCore& Core() { return core_; }
 
 private:
-    static std::string NextSessionName();
-
-    engine::TFileList files_;
-    engine::TDataSession session_{files_};
-    std::string sessionName_ = NextSessionName();
-    table::TSessionRegistration registration_{sessionName_, session_};
-    TDocumentCore core_{sessionName_};
+    TPrivateSession session_;
+    TDocumentCore core_{session_.Name()};
 };
 
 }  // namespace qm::document

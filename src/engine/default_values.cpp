@@ -44,7 +44,11 @@ std::optional<FieldValue> KeywordValue(const FieldDescriptor& field, std::string
 }
 
 std::string ConversionMessage(const FieldDescriptor& field, std::string_view text) {
-    const std::string quoted = "'" + std::string(text) + "'";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal
+    // put in front of a string.
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
     switch (field.Type) {
         case kFieldBoolean:
             return quoted + " is not a valid boolean value";

@@ -11,12 +11,10 @@ namespace {
 // Enough ids to find the records by; the count says how many there are.
 constexpr std::size_t kIdsShown = 10;
 
-std::string IdList(const std::vector<std::int32_t>& ids) {
-    std::string list = ids.size() == 1 ? "id " : "ids ";
-    for (std::size_t i = 0; i < ids.size() && i < kIdsShown; ++i) {
-        list += (i == 0 ? "" : ", ") + std::to_string(ids[i]);
-    }
-    return list + (ids.size() > kIdsShown ? ", ..." : "");
+std::string Ids(const std::vector<std::int32_t>& ids) {
+    std::string text = ids.size() == 1 ? "id " : "ids ";
+    text += IdList(ids, kIdsShown);
+    return text;
 }
 
 }  // namespace
@@ -36,7 +34,7 @@ std::vector<std::string> ContentsWarnings(const document::DocumentContents& cont
         const std::vector<std::int32_t>& ids = topic_ids[*name];
         if (ids.size() > 1) {
             warnings.push_back(std::to_string(ids.size()) + " topics are named '" +
-                               DisplayLine(*name) + "' (" + IdList(ids) +
+                               DisplayLine(*name) + "' (" + Ids(ids) +
                                "); they share their articles");
         }
     }
@@ -49,7 +47,7 @@ std::vector<std::string> ContentsWarnings(const document::DocumentContents& cont
     if (!without_topic.empty()) {
         warnings.push_back(std::to_string(without_topic.size()) +
                            (without_topic.size() == 1 ? " article belongs" : " articles belong") +
-                           " to no topic (" + IdList(without_topic) +
+                           " to no topic (" + Ids(without_topic) +
                            "); the program does not show them, 'qmr move-article' gives them one");
     }
     return warnings;

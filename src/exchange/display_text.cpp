@@ -22,6 +22,20 @@ std::string DisplayLine(std::string_view stored) {
     return richtext::Cp1252ToUtf8(visible);
 }
 
+std::string IdList(const std::vector<std::int32_t>& ids, std::size_t shown) {
+    std::string list;
+    for (std::size_t i = 0; i < ids.size() && i < shown; ++i) {
+        if (i > 0) {
+            list += ", ";
+        }
+        list += std::to_string(ids[i]);
+    }
+    if (ids.size() > shown) {
+        list += ", ...";
+    }
+    return list;
+}
+
 std::string DisplayTitle(const document::ArticleValues& article) {
     return article.Title.empty() ? "(untitled)" : DisplayLine(article.Title);
 }

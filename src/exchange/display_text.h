@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/document_contents.h"
 
@@ -14,6 +16,10 @@ namespace qm::exchange {
 // become blanks so that they can neither break a layout nor drive a
 // terminal.
 std::string DisplayLine(std::string_view stored);
+
+// Record ids for a message: "4, 7, 9", the first `shown` of them, then
+// ", ..." when there are more.
+std::string IdList(const std::vector<std::int32_t>& ids, std::size_t shown);
 
 // An article's title as one line, "(untitled)" when it has none.
 std::string DisplayTitle(const document::ArticleValues& article);

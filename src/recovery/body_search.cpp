@@ -1,12 +1,19 @@
 #include "recovery/body_search.h"
 
+#include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/blob_block.h"
 #include "engine/blob_header.h"
+#include "recovery/alignment_votes.h"
 
 namespace qm::recovery {
 namespace {
+
+// A chain is followed from no more places than this, so that a crafted
+// payload full of first blocks bearing one stamp costs little.
+constexpr std::size_t kStartsTried = 8;
 
 engine::BlockHeader HeaderAt(std::span<const std::uint8_t> payload, std::int64_t at) {
     engine::BlockHeader header;
@@ -17,42 +24,32 @@ engine::BlockHeader HeaderAt(std::span<const std::uint8_t> payload, std::int64_t
 
 class ChainReader {
 public:
-    ChainReader(std::span<const std::uint8_t> payload, std::int64_t blob_start,
-                std::uint32_t block_size)
-        : payload_(payload),
-          blob_start_(blob_start),
-          geometry_(static_cast<std::int32_t>(block_size)) {}
+    ChainReader(std::span<const std::uint8_t> payload, std::uint32_t block_size)
+        : payload_(payload), geometry_(static_cast<std::int32_t>(block_size)) {}
 
-    // The block at `offset` of the blob file, when it lies whole in the
-    // payload.
-    bool InPayload(std::int64_t offset) const {
-        const std::int64_t header_end = engine::BlobFileHeader::kSize;
-        return offset >= header_end && (offset - header_end) % geometry_.BlockSize() == 0 &&
-               blob_start_ + offset + geometry_.BlockSize() <=
-                   static_cast<std::int64_t>(payload_.size());
-    }
-
-    std::optional<std::string> Follow(const engine::BlobSlot& slot) const {
+    // The value `slot` names in a blob file starting at `blob_start`, when
+    // its chain is whole there.
+    std::optional<FoundBody> Follow(const engine::BlobSlot& slot, std::int64_t blob_start) const {
         std::int64_t offset = slot.FirstBlock;
-        if (!InPayload(offset)) {
+        if (!InPayload(blob_start, offset)) {
             return std::nullopt;
         }
-        const engine::BlockHeader first = HeaderAt(payload_, blob_start_ + offset);
-        const std::int64_t length = first.TotalLength;
+        const std::int64_t length = HeaderAt(payload_, blob_start + offset).TotalLength;
         const std::int64_t blocks = geometry_.BlocksFor(length);
         // A chain is no longer than the blocks the payload could hold.
         if (length == 0 ||
             blocks * geometry_.BlockSize() > static_cast<std::int64_t>(payload_.size())) {
             return std::nullopt;
         }
-        std::string body;
-        body.reserve(static_cast<std::size_t>(length));
+        FoundBody body{{}, blob_start + offset, blob_start + offset, blob_start, false};
+        body.Text.reserve(static_cast<std::size_t>(length));
         std::int64_t previous = 0;
         for (std::int64_t block = 0; block < blocks; ++block) {
-            if (!InPayload(offset)) {
+            if (!InPayload(blob_start, offset)) {
                 return std::nullopt;
             }
-            const engine::BlockHeader header = HeaderAt(payload_, blob_start_ + offset);
+            const std::int64_t at = blob_start + offset;
+            const engine::BlockHeader header = HeaderAt(payload_, at);
             const bool last = block + 1 == blocks;
             const std::int64_t expected_used =
                 last ? length - block * geometry_.Payload() : geometry_.Payload();
@@ -63,9 +60,10 @@ public:
                 return std::nullopt;
             }
             const auto data = payload_.subspan(
-                static_cast<std::size_t>(blob_start_ + offset + engine::BlockHeader::kSize),
-                header.Used);
-            body.append(data.begin(), data.end());
+                static_cast<std::size_t>(at + engine::BlockHeader::kSize), header.Used);
+            body.Text.append(data.begin(), data.end());
+            body.Begin = std::min(body.Begin, at);
+            body.End = std::max(body.End, at + geometry_.BlockSize());
             previous = offset;
             offset = header.Next;
         }
@@ -73,18 +71,28 @@ public:
     }
 
 private:
+    // Whether the block at `offset` of the blob file lies whole in the
+    // payload.
+    bool InPayload(std::int64_t blob_start, std::int64_t offset) const {
+        const std::int64_t header_end = engine::BlobFileHeader::kSize;
+        return offset >= header_end && (offset - header_end) % geometry_.BlockSize() == 0 &&
+               blob_start + offset + geometry_.BlockSize() <=
+                   static_cast<std::int64_t>(payload_.size());
+    }
+
     std::span<const std::uint8_t> payload_;
-    std::int64_t blob_start_;
     engine::BlobGeometry geometry_;
 };
 
-std::optional<std::int64_t> BlobStart(std::span<const std::uint8_t> payload,
-                                      const std::vector<engine::BlobSlot>& slots) {
-    std::unordered_multimap<std::uint32_t, std::int64_t> first_blocks;
-    for (const engine::BlobSlot& slot : slots) {
-        first_blocks.emplace(static_cast<std::uint32_t>(slot.Stamp), slot.FirstBlock);
+// By slot, the blob file starts its first block's stamp points to.
+std::vector<std::vector<std::int64_t>> StartsByStamp(std::span<const std::uint8_t> payload,
+                                                     const std::vector<engine::BlobSlot>& slots,
+                                                     AlignmentVotes& votes) {
+    std::unordered_multimap<std::uint32_t, std::size_t> by_stamp;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        by_stamp.emplace(static_cast<std::uint32_t>(slots[i].Stamp), i);
     }
-    std::unordered_map<std::int64_t, std::int64_t> votes;
+    std::vector<std::vector<std::int64_t>> starts(slots.size());
     const auto size = static_cast<std::int64_t>(payload.size());
     for (std::int64_t at = 0; at + static_cast<std::int64_t>(engine::BlockHeader::kSize) <= size;
          ++at) {
@@ -92,22 +100,16 @@ std::optional<std::int64_t> BlobStart(std::span<const std::uint8_t> payload,
         if (header.Previous != 0 || header.Stamp == 0 || header.TotalLength == 0) {
             continue;
         }
-        const auto [begin, end] = first_blocks.equal_range(header.Stamp);
+        const auto [begin, end] = by_stamp.equal_range(header.Stamp);
         for (auto it = begin; it != end; ++it) {
-            if (at >= it->second) {
-                ++votes[at - it->second];
+            const std::int64_t first_block = slots[it->second].FirstBlock;
+            if (at >= first_block) {
+                votes.Add(at - first_block, at);
+                starts[it->second].push_back(at - first_block);
             }
         }
     }
-    std::optional<std::int64_t> best;
-    std::int64_t best_votes = 0;
-    for (const auto& [start, count] : votes) {
-        if (count > best_votes || (count == best_votes && start < *best)) {
-            best = start;
-            best_votes = count;
-        }
-    }
-    return best;
+    return starts;
 }
 
 }  // namespace
@@ -116,13 +118,44 @@ FoundBodies FindBodies(std::span<const std::uint8_t> payload,
                        const std::vector<engine::BlobSlot>& slots, std::uint32_t block_size) {
     FoundBodies found;
     found.Bodies.resize(slots.size());
-    found.BlobStart = BlobStart(payload, slots);
+    // Stray first-block look-alikes abound (a record slot names a block and
+    // a stamp too), so only whole chains vote for where the file lies.
+    AlignmentVotes headers;
+    std::vector<std::vector<std::int64_t>> starts = StartsByStamp(payload, slots, headers);
+    const ChainReader reader(payload, block_size);
+    AlignmentVotes chains;
+    std::vector<std::vector<std::pair<std::int64_t, FoundBody>>> whole(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        std::vector<std::int64_t>& tried = starts[i];
+        std::sort(tried.begin(), tried.end(), [&headers](std::int64_t a, std::int64_t b) {
+            return std::make_tuple(headers.VotesFor(a), -a) >
+                   std::make_tuple(headers.VotesFor(b), -b);
+        });
+        tried.resize(std::min(tried.size(), kStartsTried));
+        for (const std::int64_t start : tried) {
+            if (std::optional<FoundBody> body = reader.Follow(slots[i], start)) {
+                chains.Add(start, body->Begin);
+                whole[i].emplace_back(start, std::move(*body));
+            }
+        }
+    }
+    found.BlobStart = chains.InPlace();
     if (!found.BlobStart) {
         return found;
     }
-    const ChainReader reader(payload, *found.BlobStart, block_size);
+    const auto rank = [&](std::int64_t start) {
+        return std::make_tuple(start == *found.BlobStart, chains.VotesFor(start), -start);
+    };
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        found.Bodies[i] = reader.Follow(slots[i]);
+        for (auto& [start, body] : whole[i]) {
+            if (chains.Counts(start) &&
+                (!found.Bodies[i] || rank(start) > rank(found.Bodies[i]->Start))) {
+                found.Bodies[i] = std::move(body);
+            }
+        }
+        if (found.Bodies[i]) {
+            found.Bodies[i]->Displaced = found.Bodies[i]->Start != *found.BlobStart;
+        }
     }
     return found;
 }

@@ -53,6 +53,38 @@ std::uint32_t BlockSize(const FoundTable& articles) {
                : engine::DataHeader::kDefaultBlobBlockSize;
 }
 
+// The value slots of the records that have a body, in record order.
+std::vector<engine::BlobSlot> BodySlots(const FoundTable& articles) {
+    std::vector<engine::BlobSlot> slots;
+    for (const FoundRecord& found : articles.Records) {
+        if (found.Record.Blob) {
+            slots.push_back(*found.Record.Blob);
+        }
+    }
+    return slots;
+}
+
+// Damage that shifted what follows it may have changed what follows it as
+// well, unseen: from the first thing found shifted on, nothing is certain.
+std::int64_t SuspectFrom(std::span<const std::uint8_t> payload,
+                         std::initializer_list<const FoundTable*> tables,
+                         const FoundBodies& bodies) {
+    auto from = static_cast<std::int64_t>(payload.size());
+    for (const FoundTable* table : tables) {
+        for (const FoundRecord& found : table->Records) {
+            if (found.Displaced) {
+                from = std::min(from, found.Offset);
+            }
+        }
+    }
+    for (const std::optional<FoundBody>& body : bodies.Bodies) {
+        if (body && body->Displaced) {
+            from = std::min(from, body->Begin);
+        }
+    }
+    return from;
+}
+
 RecoveredDocument FromPayload(std::span<const std::uint8_t> payload) {
     RecoveredDocument recovered;
     const TableLayout topics_layout = LayoutOf(document::TopicsSchema());
@@ -66,31 +98,40 @@ RecoveredDocument FromPayload(std::span<const std::uint8_t> payload) {
                          std::string_view name) {
         return record.Strings[FieldIndex(layout, name)];
     };
-    for (const SoundRecord& record : topics.Records) {
+    const FoundBodies bodies = FindBodies(payload, BodySlots(articles), BlockSize(articles));
+    const std::int64_t suspect_from = SuspectFrom(payload, {&topics, &articles}, bodies);
+    for (const FoundRecord& found : topics.Records) {
+        const SoundRecord& record = found.Record;
         recovered.Contents.Topics.push_back({text(topics_layout, record, document::kFieldCategory),
                                              text(topics_layout, record, document::kFieldLanguage),
                                              record.ID});
+        if (found.Displaced || found.Offset >= suspect_from) {
+            recovered.Report.UncertainTopics.push_back(record.ID);
+        }
     }
-    std::vector<engine::BlobSlot> slots;
-    std::vector<std::size_t> with_body;
-    for (const SoundRecord& record : articles.Records) {
+    std::size_t next_body = 0;
+    for (const FoundRecord& found : articles.Records) {
+        const SoundRecord& record = found.Record;
+        document::ArticleValues article{text(articles_layout, record, document::kFieldCategory),
+                                        text(articles_layout, record, document::kFieldSource),
+                                        text(articles_layout, record, document::kFieldSourceURL),
+                                        text(articles_layout, record, document::kFieldTitle),
+                                        std::nullopt,
+                                        record.ID};
+        bool uncertain = found.Displaced || found.Offset >= suspect_from;
         if (record.Blob) {
-            with_body.push_back(recovered.Contents.Articles.size());
-            slots.push_back(*record.Blob);
+            const std::optional<FoundBody>& body = bodies.Bodies[next_body++];
+            if (body) {
+                article.Item = body->Text;
+                uncertain = uncertain || body->Displaced || body->End > suspect_from;
+            } else {
+                recovered.Report.ArticlesWithoutBody.push_back(record.ID);
+            }
         }
-        recovered.Contents.Articles.push_back(
-            {text(articles_layout, record, document::kFieldCategory),
-             text(articles_layout, record, document::kFieldSource),
-             text(articles_layout, record, document::kFieldSourceURL),
-             text(articles_layout, record, document::kFieldTitle), std::nullopt, record.ID});
-    }
-    const FoundBodies bodies = FindBodies(payload, slots, BlockSize(articles));
-    for (std::size_t i = 0; i < with_body.size(); ++i) {
-        document::ArticleValues& article = recovered.Contents.Articles[with_body[i]];
-        article.Item = bodies.Bodies[i];
-        if (!article.Item) {
-            recovered.Report.ArticlesWithoutBody.push_back(article.ID);
+        if (uncertain) {
+            recovered.Report.UncertainArticles.push_back(record.ID);
         }
+        recovered.Contents.Articles.push_back(std::move(article));
     }
     return recovered;
 }
@@ -136,7 +177,7 @@ bool RecoveryReport::Complete() const {
                (!table.HeaderSlots || *table.HeaderSlots >= table.Recovered);
     };
     return !BrokeOff && whole(Topics) && whole(Articles) && ArticlesWithoutBody.empty() &&
-           RebuiltTopics.empty();
+           RebuiltTopics.empty() && UncertainTopics.empty() && UncertainArticles.empty();
 }
 
 RecoveredDocument RecoverDocument(std::span<const std::uint8_t> file,

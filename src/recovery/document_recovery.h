@@ -42,6 +42,11 @@ struct RecoveryReport {
     // Articles recovered without the body they had, its chain being
     // damaged or lost.
     std::vector<std::int32_t> ArticlesWithoutBody;
+    // Records found shifted from their place, or lying past something that
+    // was: damage before them moved the data, and may have changed them
+    // unseen as well.
+    std::vector<std::int32_t> UncertainTopics;
+    std::vector<std::int32_t> UncertainArticles;
     // Topics made again from the name their articles give, their own
     // records being lost.
     std::vector<std::string> RebuiltTopics;
@@ -60,9 +65,12 @@ struct RecoveredDocument {
 // Salvages what a damaged document file still holds, trusting no count,
 // offset or chain it has not checked: the payload is deciphered (with
 // `key`) and expanded as far as it goes, every record whose slot is sound
-// is taken, with its body when the body's chain is whole. Flag bytes that
-// hold neither of their values are tried both ways. Never fails on any
-// input.
+// is taken, with its body when the body's chain is whole. Records that
+// damage shifted are taken too but reported as uncertain. Only the form of
+// what is found can be checked (the format keeps no checksums): a byte
+// changed inside a value that keeps it well formed goes unseen. Flag bytes
+// that hold neither of their values are tried both ways. Never fails on
+// any input.
 RecoveredDocument RecoverDocument(std::span<const std::uint8_t> file,
                                   const std::optional<std::string>& key,
                                   const RecoveryLimits& limits = {});

@@ -1,7 +1,8 @@
 #include "recovery/table_search.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <map>
+#include <tuple>
 
 #include "container/stream_io.h"
 #include "engine/record_header.h"
@@ -22,10 +23,22 @@ std::optional<engine::DataHeader> FittingHeader(std::span<const std::uint8_t> pa
     return header;
 }
 
-// Where the first slot would be for each sound record, and how many agree.
-std::unordered_map<std::int64_t, std::int64_t> Votes(std::span<const std::uint8_t> payload,
-                                                     const TableLayout& layout) {
-    std::unordered_map<std::int64_t, std::int64_t> votes;
+// A sound slot, and where the table's first slot would be by its number.
+struct SlotFound {
+    std::int64_t at = 0;
+    std::int64_t first = 0;
+    std::int32_t number = 0;
+};
+
+std::span<const std::uint8_t> SlotAt(std::span<const std::uint8_t> payload,
+                                     const TableLayout& layout, std::int64_t at) {
+    return payload.subspan(static_cast<std::size_t>(at),
+                           static_cast<std::size_t>(layout.RecordSize));
+}
+
+std::vector<SlotFound> SoundSlots(std::span<const std::uint8_t> payload, const TableLayout& layout,
+                                  AlignmentVotes& votes) {
+    std::vector<SlotFound> found;
     const auto size = static_cast<std::int64_t>(payload.size());
     SoundRecord record;
     for (std::int64_t at = 0; at + layout.RecordSize <= size; ++at) {
@@ -42,67 +55,60 @@ std::unordered_map<std::int64_t, std::int64_t> Votes(std::span<const std::uint8_
         if (first < layout.FirstSlot) {
             continue;
         }
-        if (ReadSlot(layout, payload.subspan(offset, static_cast<std::size_t>(layout.RecordSize)),
-                     record) == SlotState::Sound) {
-            ++votes[first];
+        if (ReadSlot(layout, SlotAt(payload, layout, at), record) == SlotState::Sound) {
+            found.push_back({at, first, number});
+            votes.Add(first, at);
         }
     }
-    return votes;
+    return found;
 }
 
 }  // namespace
 
 FoundTable FindTable(std::span<const std::uint8_t> payload, const TableLayout& layout) {
     FoundTable found;
-    std::optional<std::int64_t> first_slot;
-    std::int64_t best = 0;
-    for (const auto& [slots, count] : Votes(payload, layout)) {
-        const bool fits = FittingHeader(payload, layout, slots).has_value();
-        const bool best_fits =
-            first_slot && FittingHeader(payload, layout, *first_slot).has_value();
-        if (!first_slot || count > best ||
-            (count == best && (fits > best_fits || (fits == best_fits && slots < *first_slot)))) {
-            first_slot = slots;
-            best = count;
-        }
-    }
+    AlignmentVotes votes;
+    const std::vector<SlotFound> slots = SoundSlots(payload, layout, votes);
+    const std::optional<std::int64_t> first_slot = votes.InPlace();
     if (!first_slot) {
         return found;
     }
     found.DataStart = *first_slot - layout.FirstSlot;
     found.Header = FittingHeader(payload, layout, *first_slot);
-    const std::int64_t fitting =
-        (static_cast<std::int64_t>(payload.size()) - *first_slot) / layout.RecordSize;
-    std::int64_t last = 0;
-    const auto slot_at = [&](std::int64_t number) {
-        return payload.subspan(
-            static_cast<std::size_t>(*first_slot + (number - 1) * layout.RecordSize),
-            static_cast<std::size_t>(layout.RecordSize));
+    // For each number the slot in place, else the shifted one whose place
+    // counts and has the most votes, the earliest of equals.
+    const auto rank = [&](const SlotFound& slot) {
+        return std::make_tuple(slot.first == *first_slot, votes.VotesFor(slot.first), -slot.at);
     };
-    SoundRecord record;
-    for (std::int64_t number = 1; number <= fitting; ++number) {
-        if (ReadSlot(layout, slot_at(number), record) == SlotState::Sound &&
-            record.Number == number) {
-            last = number;
+    std::map<std::int32_t, const SlotFound*> chosen;
+    for (const SlotFound& slot : slots) {
+        if (!votes.Counts(slot.first)) {
+            continue;
+        }
+        const SlotFound*& best = chosen[slot.number];
+        if (best == nullptr || rank(slot) > rank(*best)) {
+            best = &slot;
         }
     }
+    const std::int64_t fitting =
+        (static_cast<std::int64_t>(payload.size()) - *first_slot) / layout.RecordSize;
     const std::int64_t counted =
         found.Header ? std::min<std::int64_t>(found.Header->NextRecordNumber - 1, fitting) : 0;
-    for (std::int64_t number = 1; number <= std::max(last, counted); ++number) {
-        switch (ReadSlot(layout, slot_at(number), record)) {
-            case SlotState::Sound:
-                if (record.Number == number) {
-                    found.Records.push_back(std::move(record));
-                } else {
-                    ++found.Unreadable;
-                }
-                break;
-            case SlotState::Deleted:
-                ++found.Deleted;
-                break;
-            case SlotState::Unsound:
-                ++found.Unreadable;
-                break;
+    const std::int64_t last = std::max<std::int64_t>(chosen.rbegin()->first, counted);
+    SoundRecord record;
+    for (std::int64_t number = 1; number <= last; ++number) {
+        const auto taken = chosen.find(static_cast<std::int32_t>(number));
+        if (taken != chosen.end()) {
+            const SlotFound& slot = *taken->second;
+            ReadSlot(layout, SlotAt(payload, layout, slot.at), record);
+            found.Records.push_back({std::move(record), slot.at, slot.first != *first_slot});
+        } else if (number <= fitting &&
+                   ReadSlot(layout,
+                            SlotAt(payload, layout, *first_slot + (number - 1) * layout.RecordSize),
+                            record) == SlotState::Deleted) {
+            ++found.Deleted;
+        } else {
+            ++found.Unreadable;
         }
     }
     return found;

@@ -49,7 +49,10 @@ void AppendText(std::string& out, std::string_view text) {
 // Twips (or half-points times ten) as points: 1 twip is 0.05 pt.
 std::string Points(long long value) {
     const long long magnitude = value < 0 ? -value : value;
-    std::string out = (value < 0 ? "-" : "") + std::to_string(magnitude / 20);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal
+    // put in front of a string.
+    std::string out = value < 0 ? "-" : "";
+    out += std::to_string(magnitude / 20);
     const long long hundredths = magnitude % 20 * 5;
     if (hundredths != 0) {
         out += '.';
@@ -314,7 +317,9 @@ void HtmlRenderer::RenderRun(const Run& run) {
         {format.bold, "b"}, {format.italic, "i"}, {format.underline, "u"}, {format.strike, "s"}};
     for (const auto& [on, tag] : tags) {
         if (on) {
-            out_ += "<" + std::string(tag) + ">";
+            out_ += '<';
+            out_ += tag;
+            out_ += '>';
         }
     }
     AppendText(out_, run.text);

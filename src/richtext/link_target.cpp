@@ -148,13 +148,17 @@ std::string PercentEncodedTarget(std::string_view target) {
     return encoded;
 }
 
-bool IsSafeLinkTarget(std::string_view target) {
-    for (const std::string_view scheme : {"http://", "https://", "mailto:", "ftp://", "#"}) {
+bool IsExternalAddress(std::string_view target) {
+    for (const std::string_view scheme : {"http://", "https://", "mailto:", "ftp://"}) {
         if (StartsWithIgnoringCase(target, scheme)) {
             return true;
         }
     }
     return false;
+}
+
+bool IsSafeLinkTarget(std::string_view target) {
+    return IsExternalAddress(target) || target.starts_with('#');
 }
 
 }  // namespace qm::richtext

@@ -27,9 +27,13 @@ std::string FormatHyperlinkInstruction(std::string_view target);
 // leave out ("<>\"\\^`{|}) as %XX; all else, '%' included, stays.
 std::string PercentEncodedTarget(std::string_view target);
 
-// Whether a renderer may turn the target into a live link: web, mail and ftp
-// addresses and in-document anchors. Anything else (script or data URLs,
-// local programs) is shown as plain text.
+// Whether the target is an address the desktop may be asked to open: a web
+// (http, https), ftp or mail address. Anything else (local files, script or
+// data URLs, programs) is not handed on.
+bool IsExternalAddress(std::string_view target);
+
+// Whether a renderer may turn the target into a live link: an external
+// address or an in-document anchor. Anything else is shown as plain text.
 bool IsSafeLinkTarget(std::string_view target);
 
 }  // namespace qm::richtext

@@ -14,6 +14,7 @@
 #include "container/file_io.h"
 #include "container/stream_cipher.h"
 #include "container/stream_error.h"
+#include "peak_memory.h"
 
 namespace qm::container {
 namespace {
@@ -136,6 +137,16 @@ TEST_F(StreamCollection, FetchAppendsAtThePositionAndRewinds) {
     plain_.FetchStream("missing", target);
     EXPECT_EQ(Contents(target), Bytes("abcII"));
     EXPECT_EQ(target.Position(), 0u);
+}
+
+TEST_F(StreamCollection, TakeHandsTheStreamOverAndLeavesTheEntryEmpty) {
+    const TMemoryStream taken = plain_.TakeStream("INDEX");
+    EXPECT_EQ(Contents(taken), Bytes("II"));
+    EXPECT_EQ(taken.Position(), 0u);
+    EXPECT_EQ(plain_.StreamNames(), (std::vector<std::string>{"index", "main"}));
+    EXPECT_TRUE(plain_.StreamBytes("index").empty());
+    EXPECT_EQ(plain_.TakeStream("missing").Size(), 0u);
+    EXPECT_EQ(Contents(plain_.TakeStream("main")), Bytes("M"));
 }
 
 TEST_F(StreamCollection, ZeroLengthEntryHasALengthFieldAndNoData) {
@@ -272,11 +283,15 @@ TEST_F(StreamCollectionLoadFailure, WrongSignatureIsCorrupt) {
 }
 
 // A few bytes of blocks that decode in no bits claim half a gigabyte of
-// zeros; the collection is refused at its signature, after one window.
+// zeros; the collection is refused at its signature, after one window, so
+// the refusal costs next to nothing rather than what the length claims.
 TEST_F(StreamCollectionLoadFailure, CompressedBombFailsAtTheSignature) {
     const auto payload = ZeroBitBlocks(512u << 20, 32);
     ASSERT_LT(payload.size(), 240u);
+    RestartPeakResident();
+    const long before = PeakResidentKilobytes();
     ExpectLoadFails<ECorruptFile>(FileOf({0x26, 0x20}, payload), 1);
+    EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024) << "KiB taken to refuse it";
 }
 
 // The compressed form states the length of the whole collection stream, so

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
+#include <thread>
 
 #include "container/stream_collection.h"
 #include "document/document_file.h"
 #include "document_core_fixture.h"
+#include "engine/data_table.h"
+#include "engine/engine_error.h"
+#include "engine/engine_error_codes.h"
 
 namespace qm::document {
 namespace {
@@ -160,6 +165,74 @@ INSTANTIATE_TEST_SUITE_P(Files, RefusedStranger,
                                            StrangerFile{"Enciphered", true, "stranger"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// An article post that the engine cuts short at any step it takes (reading
+// a damaged page, running out of room) leaves nothing of itself: cancelled
+// and saved, the document checks clean and holds what it held, and the same
+// post gets through afterwards.
+class CutShortArticlePost;
+
+struct CutShortPost {
+    const char* Name;
+    std::function<void(CutShortArticlePost&)> Edit;
+};
+
+class CutShortArticlePost : public DocumentCoreFiles,
+                            public ::testing::WithParamInterface<CutShortPost> {
+public:
+    using DocumentCoreFixture::AddArticle;
+    using DocumentCoreFixture::core;
+};
+
+TEST_P(CutShortArticlePost, CancelledAndSavedLeavesTheDocumentAsItWas) {
+    const std::string good = Sample("good.qmr");
+    ASSERT_EQ(core.Open(good), TOpenResult::Opened);
+    const DocumentContents before = ReadDocumentContents(good);
+    const std::string saved = directory.File("saved.qmr").string();
+    GoToTopic("Travel");
+    engine::TDataTable& articles = core.TableMain.Cursor().Table();
+
+    int failures = 0;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE("failing at step " + std::to_string(failAt));
+        int step = 0;
+        articles.SetChangeStep([&] {
+            if (++step == failAt)
+                throw engine::EEngineError(engine::kTableFull);
+        });
+        try {
+            GetParam().Edit(*this);
+            break;
+        } catch (const std::exception&) {
+            articles.SetChangeStep({});
+            core.TableMain.Cancel();
+        }
+        ++failures;
+        ASSERT_TRUE(core.SaveAs(saved, Answers(false)));
+        const std::vector<std::string> problems = CheckDocumentFile(saved);
+        ASSERT_TRUE(problems.empty()) << problems[0];
+        ASSERT_EQ(ReadDocumentContents(saved), before);
+    }
+    articles.SetChangeStep({});
+    EXPECT_GT(failures, 2) << "the post takes several steps";
+
+    ASSERT_TRUE(core.SaveAs(saved, Answers(false)));
+    EXPECT_TRUE(CheckDocumentFile(saved).empty());
+    EXPECT_NE(ReadDocumentContents(saved), before) << "the post got through";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Posts, CutShortArticlePost,
+    ::testing::Values(
+        CutShortPost{"Insert", [](CutShortArticlePost& t) { t.AddArticle("Atlas", "Harbours"); }},
+        CutShortPost{"UpdateMovingItsKey",
+                     [](CutShortArticlePost& t) {
+                         t.core.TableMain.First();
+                         t.core.TableMain.Edit();
+                         t.core.TableMain.FieldByName("Title").SetAsString("Zebras");
+                         t.core.TableMain.Post();
+                     }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(DocumentCoreFiles, SaveAsksForANameOnceAndClearsModified) {
     core.AddTopic("Travel");
     const std::string path = directory.File("saved.qmr").string();
@@ -243,6 +316,95 @@ TEST_F(DocumentCoreFiles, HistoryKeepsEachPathOnceMostRecentFirst) {
               std::vector<std::string>(expected.begin(), expected.begin() + 5));
     EXPECT_EQ(core.HistoryList.Stored(),
               std::vector<std::string>(expected.begin(), expected.begin() + 6));
+}
+
+TEST_F(DocumentCoreFiles, CancelledSaveQuestionAbandonsTheCommand) {
+    const std::string path = Sample("sample.qmr");
+    ASSERT_EQ(core.Open(path), TOpenResult::Opened);
+    core.AddTopic("Unsaved");
+    const std::vector<char> onDisk = Bytes(path);
+    const TDocumentPrompts cancel = Answers(TSaveChangesAnswer::Cancel, path);
+    EXPECT_FALSE(core.New(cancel));
+    EXPECT_FALSE(core.Close(cancel));
+    EXPECT_FALSE(core.ReadyToQuit(cancel));
+    EXPECT_EQ(saveQuestions, 3);
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_EQ(core.CurrentFileName, path);
+    EXPECT_TRUE(core.DocumentModified);
+    EXPECT_EQ(core.TableIndex.RecordCount(), 4) << "nothing emptied";
+    EXPECT_EQ(Bytes(path), onDisk) << "nothing saved";
+}
+
+TEST_F(DocumentCoreFiles, OpenAsksAboutUnsavedChangesOnlyOnceTheFileProvesSound) {
+    const std::string first = Sample("first.qmr");
+    ASSERT_EQ(core.Open(first), TOpenResult::Opened);
+    core.AddTopic("Unsaved");
+    const std::string second = Sample("second.qmr");
+    const std::string bad = directory.File("bad.qmr").string();
+    Overwrite(bad, {'x'});
+    core.OnCorrupt = [this](const std::string& reason) { corruptReports_.push_back(reason); };
+    EXPECT_EQ(core.Open(bad, Answers(TSaveChangesAnswer::Yes)), TOpenResult::Refused);
+    EXPECT_EQ(saveQuestions, 0);
+
+    EXPECT_EQ(core.Open(second, Answers(TSaveChangesAnswer::Cancel)), TOpenResult::Cancelled);
+    EXPECT_EQ(core.CurrentFileName, first);
+    EXPECT_EQ(Topics().size(), 4u) << "the open document stays";
+
+    EXPECT_EQ(core.Open(second, Answers(TSaveChangesAnswer::Yes)), TOpenResult::Opened);
+    EXPECT_EQ(saveQuestions, 2);
+    EXPECT_EQ(core.CurrentFileName, second);
+    EXPECT_EQ(ReadDocumentContents(first).Topics.size(), 4u) << "saved before it was replaced";
+}
+
+TEST_F(DocumentCoreFiles, FileWorkRunsElsewhereWithTheTablesQuietAndItsFailuresComeBack) {
+    std::vector<std::pair<TFileWork, std::string>> runs;
+    core.FileWorkRunner = [&](TFileWork kind, const std::string& path,
+                              const std::function<void()>& work) {
+        runs.emplace_back(kind, path);
+        EXPECT_EQ(core.TableMain.State(), table::TDataSetState::dsBrowse);
+        EXPECT_TRUE(core.TableMain.ControlsDisabled());
+        EXPECT_TRUE(core.TableIndex.ControlsDisabled());
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    const std::string good = Sample("good.qmr");
+    ASSERT_EQ(core.Open(good), TOpenResult::Opened);
+    // An article left in edit is posted here before the save reads the tables.
+    core.TableMain.Edit();
+    core.TableMain.FieldByName("Title").SetAsString("Edited");
+    const std::string copy = directory.File("copy.qmr").string();
+    ASSERT_TRUE(core.SaveAs(copy, Answers(false)));
+    EXPECT_FALSE(core.TableMain.ControlsDisabled());
+    const std::string bad = directory.File("bad.qmr").string();
+    Overwrite(bad, {'n', 'o', 't', ' ', 'a', ' ', 'd', 'o', 'c'});
+    core.OnCorrupt = [this](const std::string& reason) { corruptReports_.push_back(reason); };
+    EXPECT_EQ(core.Open(bad), TOpenResult::Refused);
+    EXPECT_EQ(corruptReports_.size(), 1u);
+    // Reading checks the file; loading the tables comes after any question.
+    const std::vector<std::pair<TFileWork, std::string>> expected{{TFileWork::Reading, good},
+                                                                  {TFileWork::Reading, good},
+                                                                  {TFileWork::Writing, copy},
+                                                                  {TFileWork::Reading, bad}};
+    EXPECT_EQ(runs, expected);
+    DocumentContents edited = ReadDocumentContents(good);
+    edited.Articles.front().Title = "Edited";
+    EXPECT_EQ(ReadDocumentContents(copy), edited);
+}
+
+TEST_F(DocumentCoreFiles, AFailedWriteLeavesTheDocumentModified) {
+    core.AddTopic("Travel");
+    const std::string path = directory.File("no-such-folder/doc.qmr").string();
+    EXPECT_ANY_THROW(core.Save(Answers(true, path)));
+    EXPECT_TRUE(core.DocumentModified);
 }
 
 TEST(RecentFiles, PathDifferingInCaseReplacesItsEntry) {

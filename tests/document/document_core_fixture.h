@@ -51,7 +51,8 @@ protected:
     }
 
     // Answers for the file commands: the save question and the save dialog.
-    TDocumentPrompts Answers(bool save, std::optional<std::string> file = std::nullopt) {
+    TDocumentPrompts Answers(TSaveChangesAnswer save,
+                             std::optional<std::string> file = std::nullopt) {
         TDocumentPrompts prompts;
         prompts.SaveChanges = [this, save] {
             ++saveQuestions;
@@ -62,6 +63,9 @@ protected:
             return file;
         };
         return prompts;
+    }
+    TDocumentPrompts Answers(bool save, std::optional<std::string> file = std::nullopt) {
+        return Answers(save ? TSaveChangesAnswer::Yes : TSaveChangesAnswer::No, std::move(file));
     }
 
     int saveQuestions = 0;

@@ -92,6 +92,42 @@ TEST_F(DocumentCore, DeletingAnArticleMarksModified) {
     EXPECT_EQ(Titles(), std::vector<std::string>{"b"});
 }
 
+TEST_F(DocumentCore, ArticleControlsFollowTheEditingStates) {
+    std::vector<std::string> calls;
+    core.ActivateCtrls = [&] { calls.push_back("activate"); };
+    core.DeActivateCtrls = [&] { calls.push_back("deactivate"); };
+    core.AddTopic("Travel");
+    ASSERT_TRUE(core.AddArticle());
+    core.TableMain.FieldByName("Title").SetAsString("a");
+    core.TableMain.Post();
+    // Before the post writes the record, and again after it.
+    EXPECT_EQ(calls, (std::vector<std::string>{"activate", "deactivate", "deactivate"}));
+    calls.clear();
+    core.TableMain.Edit();
+    core.TableMain.Cancel();
+    EXPECT_EQ(calls, (std::vector<std::string>{"activate", "deactivate"}));
+}
+
+TEST_F(DocumentCore, ContentsChangesAreToldOncePerCommand) {
+    int changes = 0;
+    core.OnContentsChanged = [&] { ++changes; };
+    core.AddTopic("Travel");
+    EXPECT_EQ(changes, 1);
+    for (const char* title : {"a", "b", "c"})
+        AddArticle("S", title);
+    EXPECT_EQ(changes, 4);
+    core.TableMain.First();
+    core.TableMain.Next();
+    core.TableMain.Edit();
+    core.TableMain.Cancel();
+    EXPECT_EQ(changes, 4) << "moving and cancelling change nothing";
+    core.DeleteArticle();
+    EXPECT_EQ(changes, 5);
+    core.DeleteTopic(true);
+    EXPECT_EQ(changes, 6) << "the topic and its two articles";
+    EXPECT_EQ(core.TableIndex.RecordCount(), 0);
+}
+
 struct SearchCase {
     const char* Term;
     // The title current afterwards.
@@ -141,6 +177,25 @@ TEST_F(DocumentCore, MoveGivesTheArticleItsNewTopic) {
     EXPECT_EQ(Titles(), std::vector<std::string>{"stays"});
     GoToTopic("To");
     EXPECT_EQ(Titles(), std::vector<std::string>{"moved"});
+}
+
+TEST_F(DocumentCore, MovingWithoutACurrentArticleDoesNothing) {
+    core.AddTopic("Empty");
+    core.AddTopic("To");
+    GoToTopic("Empty");
+    core.DocumentModified = false;
+    EXPECT_FALSE(core.MoveArticle("To"));
+    EXPECT_FALSE(core.DocumentModified);
+    GoToTopic("To");
+    EXPECT_TRUE(Titles().empty()) << "no empty article was made";
+}
+
+TEST_F(DocumentCore, DeletingATopicTakesItOffTheTopicList) {
+    core.AddTopic("Gone");
+    core.AddTopic("Kept");
+    GoToTopic("Gone");
+    core.DeleteTopic(true);
+    EXPECT_EQ(core.StrHolder1.Names(), std::vector<std::string>{"Kept"});
 }
 
 }  // namespace

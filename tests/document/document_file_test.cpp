@@ -200,10 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
                         PatchTopicsIndex(c, 14 + 31 * 120 + 31, {108, 0});
                     },
                     "cat.dat: image refused"},
-        // The next new page would go there, growing the file to it.
+        // The next new page would go there, growing the file to it: a page
+        // boundary near 2,000,000,000.
         CraftedFile{"NextPageOffsetFarBeyondTheFile",
                     [](auto& c) {
-                        PatchTopicsIndex(c, 9, {0x00, 0x94, 0x35, 0x77});
+                        PatchTopicsIndex(c, 9, {0x00, 0x90, 0x35, 0x77});
                     },
                     "cat.dat: image refused"}),
     [](const auto& info) { return std::string(info.param.Name); });

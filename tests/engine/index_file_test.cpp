@@ -402,6 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"broken previous link", 8192 + 3, Int32(0)},
                       Damage{"broken next link", 4096 + 7, Int32(12288)},
                       Damage{"keys out of order", 4096 + 13 + 9 + 4, {0xFF}},
+                      // Keys are found and removed by their bytes alone.
+                      Damage{"second key equal to the first", 4096 + 13 + 9 + 4, {1}},
                       Damage{"free chain into the tree", 14 + 90, Int32(4096)},
                       Damage{"free chain outside the file", 14 + 90, Int32(1 << 24)}));
 

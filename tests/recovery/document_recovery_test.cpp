@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "document/standalone_document.h"
 #include "engine/blob_block.h"
 #include "engine/blob_slot.h"
+#include "engine/data_header.h"
 #include "engine/record_header.h"
 #include "recovery/recovered_payload.h"
 #include "recovery/slot_reading.h"
@@ -84,14 +86,6 @@ Bytes SoundFile(bool compressed) {
     return {file.Bytes().begin(), file.Bytes().end()};
 }
 
-Bytes Compressed() {
-    return SoundFile(true);
-}
-
-Bytes Plain() {
-    return SoundFile(false);
-}
-
 document::DocumentContents Read(const Bytes& file) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("qm-recovery-" + std::to_string(::getpid()));
@@ -136,6 +130,36 @@ std::int64_t EntryData(const Bytes& payload, const std::string& name) {
     throw std::logic_error("no entry " + name);
 }
 
+// A saved table carries the time it was written; one fixed time makes every
+// run damage the same bytes.
+Bytes Plain() {
+    Bytes file = SoundFile(false);
+    const Bytes payload(file.begin() + 2, file.end());
+    for (const document::TableSchema* schema :
+         {&document::TopicsSchema(), &document::ArticlesSchema()}) {
+        const auto at =
+            static_cast<std::size_t>(2 + EntryData(payload, std::string(schema->StreamName)) + 4);
+        engine::DataHeader header;
+        if (!header.DecodeFrom(std::span(file).subspan(at))) {
+            throw std::logic_error("no header for " + std::string(schema->TableName));
+        }
+        header.WriteTime = 46000.5;
+        header.EncodeTo(std::span(file).subspan(at).first<engine::DataHeader::kSize>());
+    }
+    return file;
+}
+
+Bytes Compressed() {
+    const Bytes plain = Plain();
+    container::TMemoryStream payload(std::span<const std::uint8_t>(plain).subspan(2));
+    payload.SetPosition(0);
+    container::TMemoryStream compressed;
+    container::CompressStream(payload, compressed);
+    Bytes file{container::TContainerFlags::kCompressed, plain[1]};
+    file.insert(file.end(), compressed.Bytes().begin(), compressed.Bytes().end());
+    return file;
+}
+
 RecordPlaces Places(const Bytes& payload, const document::TableSchema& schema) {
     const TableLayout layout = LayoutOf(schema);
     const std::int64_t image = EntryData(payload, std::string(schema.StreamName));
@@ -163,10 +187,26 @@ RecordPlaces Places(const Bytes& payload, const document::TableSchema& schema) {
     return places;
 }
 
-bool Untouched(const Range& range, const std::vector<Range>& damage) {
-    return std::none_of(damage.begin(), damage.end(), [&range](const Range& d) {
-        return d.begin < range.end && range.begin < d.end;
+// A stretch of the sound payload that recovery saw as it was stored: in
+// place, shifted by damage before it (recovery must say its records are
+// uncertain), or after damage whose effect recovery may or may not see.
+enum class Seen { InPlace, Shifted, AfterDamage };
+
+struct Kept {
+    Range range;
+    Seen seen;
+};
+
+const Kept* KeptWhole(const Range& range, const std::vector<Kept>& kept) {
+    const auto it = std::find_if(kept.begin(), kept.end(), [&range](const Kept& k) {
+        return k.range.begin <= range.begin && range.end <= k.range.end;
     });
+    return it == kept.end() ? nullptr : &*it;
+}
+
+// The stretches of `size` bytes that `damage` leaves alone, in place.
+std::vector<Kept> AllBut(const Range& damage, std::int64_t size) {
+    return {{{0, damage.begin}, Seen::InPlace}, {{damage.end, size}, Seen::InPlace}};
 }
 
 template <typename Values>
@@ -178,46 +218,74 @@ std::map<std::int32_t, Values> ById(const std::vector<Values>& values) {
     return by_id;
 }
 
-// Every record whose slot the damage left alone comes back as it was, and
-// with its body when the body's blocks were left alone too. Returns how
-// many articles came back whole.
-int ExpectUntouchedRecovered(const RecoveredDocument& recovered, const Bytes& sound_file,
-                             const Bytes& sound_payload, const std::vector<Range>& damage) {
+bool Lists(const std::vector<std::int32_t>& ids, std::int32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// Whether a record read from `places` must be, may be, or must not be
+// called uncertain.
+void ExpectCertainty(const std::vector<std::int32_t>& uncertain, std::int32_t id,
+                     const std::vector<const Kept*>& places, const std::string& what) {
+    const auto seen = [&places](Seen s) {
+        return std::any_of(places.begin(), places.end(),
+                           [s](const Kept* k) { return k->seen == s; });
+    };
+    if (seen(Seen::Shifted)) {
+        EXPECT_TRUE(Lists(uncertain, id)) << what << " was found shifted";
+    } else if (!seen(Seen::AfterDamage)) {
+        EXPECT_FALSE(Lists(uncertain, id)) << what << " lay in place before any damage";
+    }
+}
+
+// Every record whose slot lies in what recovery saw as stored comes back as
+// it was, and with its body when the body's blocks lie there too; it is
+// called uncertain when and only when recovery found it shifted. Returns
+// how many articles came back whole.
+int ExpectKeptRecovered(const RecoveredDocument& recovered, const Bytes& sound_file,
+                        const Bytes& sound_payload, const std::vector<Kept>& kept) {
     const document::DocumentContents original = Read(sound_file);
     const auto topics = ById(recovered.Contents.Topics);
     const auto articles = ById(recovered.Contents.Articles);
     const RecordPlaces topic_places = Places(sound_payload, document::TopicsSchema());
     for (const document::TopicValues& topic : original.Topics) {
-        if (Untouched(topic_places.slots.at(topic.ID), damage)) {
-            EXPECT_TRUE(topics.count(topic.ID)) << "topic " << topic.ID;
-            if (topics.count(topic.ID) == 0) {
-                continue;
-            }
-            EXPECT_EQ(topics.at(topic.ID), topic);
+        const Kept* slot = KeptWhole(topic_places.slots.at(topic.ID), kept);
+        if (slot == nullptr) {
+            continue;
+        }
+        const std::string what = "topic " + std::to_string(topic.ID);
+        EXPECT_TRUE(topics.count(topic.ID)) << what;
+        if (topics.count(topic.ID) != 0) {
+            EXPECT_EQ(topics.at(topic.ID), topic) << what;
+            ExpectCertainty(recovered.Report.UncertainTopics, topic.ID, {slot}, what);
         }
     }
     const RecordPlaces article_places = Places(sound_payload, document::ArticlesSchema());
     int whole = 0;
     for (const document::ArticleValues& article : original.Articles) {
-        if (!Untouched(article_places.slots.at(article.ID), damage)) {
+        const Kept* slot = KeptWhole(article_places.slots.at(article.ID), kept);
+        if (slot == nullptr) {
             continue;
         }
-        EXPECT_TRUE(articles.count(article.ID)) << "article " << article.ID;
+        const std::string what = "article " + std::to_string(article.ID);
+        EXPECT_TRUE(articles.count(article.ID)) << what;
         if (articles.count(article.ID) == 0) {
             continue;
         }
         document::ArticleValues back = articles.at(article.ID);
+        std::vector<const Kept*> places{slot};
         const auto found_blocks = article_places.blocks.find(article.ID);
-        const std::vector<Range> blocks = found_blocks == article_places.blocks.end()
-                                              ? std::vector<Range>()
-                                              : found_blocks->second;
-        if (std::all_of(blocks.begin(), blocks.end(),
-                        [&damage](const Range& block) { return Untouched(block, damage); })) {
-            EXPECT_EQ(back, article) << "article " << article.ID;
+        if (found_blocks != article_places.blocks.end()) {
+            for (const Range& block : found_blocks->second) {
+                places.push_back(KeptWhole(block, kept));
+            }
+        }
+        if (std::find(places.begin(), places.end(), nullptr) == places.end()) {
+            EXPECT_EQ(back, article) << what;
+            ExpectCertainty(recovered.Report.UncertainArticles, article.ID, places, what);
             ++whole;
         } else {
             back.Item = article.Item;
-            EXPECT_EQ(back, article) << "article " << article.ID;
+            EXPECT_EQ(back, article) << what;
         }
     }
     return whole;
@@ -279,17 +347,93 @@ TEST_P(PlainDocument, KeepsEveryRecordTheDamageLeftAlone) {
     const RecoveredDocument recovered = RecoverDocument(damaged, std::nullopt);
     // Payload offsets are two bytes behind file offsets.
     const Bytes payload(sound.begin() + 2, sound.end());
-    EXPECT_GT(
-        ExpectUntouchedRecovered(recovered, sound, payload, {{range.begin - 2, range.end - 2}}), 0);
+    EXPECT_GT(ExpectKeptRecovered(recovered, sound, payload,
+                                  AllBut({range.begin - 2, range.end - 2},
+                                         static_cast<std::int64_t>(payload.size()))),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlainDocument, kDamage,
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where the end of a damaged stream's expansion repeats the sound payload
+// shifted (damage often leaves the rest decoded whole but moved, or back in
+// place after a garbled stretch): the longest such stretch found from a
+// varied window near the end.
+std::optional<Kept> RepeatedTail(const Bytes& sound, const Bytes& expanded, std::int64_t intact) {
+    constexpr std::int64_t kWindow = 64;
+    const auto size = static_cast<std::int64_t>(expanded.size());
+    std::int64_t window = size - kWindow;
+    const auto varied = [&expanded](std::int64_t at) {
+        return std::set<std::uint8_t>(expanded.begin() + at, expanded.begin() + at + kWindow)
+                   .size() >= 16;
+    };
+    while (window >= intact && !varied(window)) {
+        window -= kWindow;
+    }
+    if (window < intact) {
+        return std::nullopt;
+    }
+    std::optional<Kept> longest;
+    for (auto at = sound.begin();
+         (at = std::search(at, sound.end(), expanded.begin() + window,
+                           expanded.begin() + window + kWindow)) != sound.end();
+         ++at) {
+        const std::int64_t shift = (at - sound.begin()) - window;
+        std::int64_t begin = window;
+        while (begin > intact && begin + shift > 0 &&
+               expanded[begin - 1] == sound[begin - 1 + shift]) {
+            --begin;
+        }
+        std::int64_t end = window + kWindow;
+        while (end < size && end + shift < static_cast<std::int64_t>(sound.size()) &&
+               expanded[end] == sound[end + shift]) {
+            ++end;
+        }
+        if (!longest || end - begin > longest->range.end - longest->range.begin) {
+            longest =
+                Kept{{begin + shift, end + shift}, shift == 0 ? Seen::AfterDamage : Seen::Shifted};
+        }
+    }
+    return longest;
+}
+
+// Recovery sees a shift only within one run (a table's slots, the blob
+// file's blocks) that has items in place before the damage and more than
+// one in the shifted stretch: damage ahead of a run's first item shifts the
+// whole run unseen.
+bool ShiftMeasurable(const Bytes& payload, std::int64_t intact, const Range& shifted) {
+    std::vector<std::vector<Range>> runs;
+    for (const document::TableSchema* schema :
+         {&document::TopicsSchema(), &document::ArticlesSchema()}) {
+        const RecordPlaces places = Places(payload, *schema);
+        runs.emplace_back();
+        for (const auto& [id, slot] : places.slots) {
+            runs.back().push_back(slot);
+        }
+        if (!places.blocks.empty()) {
+            runs.emplace_back();
+            for (const auto& [id, blocks] : places.blocks) {
+                runs.back().insert(runs.back().end(), blocks.begin(), blocks.end());
+            }
+        }
+    }
+    return std::any_of(runs.begin(), runs.end(), [&](const std::vector<Range>& run) {
+        const auto before = std::count_if(run.begin(), run.end(),
+                                          [intact](const Range& r) { return r.end <= intact; });
+        const auto after = std::count_if(run.begin(), run.end(), [&shifted](const Range& r) {
+            return shifted.begin <= r.begin && r.end <= shifted.end;
+        });
+        return before > 0 && after > 1;
+    });
+}
+
 class CompressedDocument : public ::testing::TestWithParam<DamageCase> {};
 
-// Damage in the compressed data spoils what is expanded after it; every
-// record that lies in what still expands as it was comes back.
+// Damage in the compressed data spoils what is expanded after it: every
+// record that lies in what still expands as it was comes back as it was,
+// and so does every one that lies in a stretch decoded whole after the
+// damage, then called uncertain when it was shifted.
 TEST_P(CompressedDocument, KeepsEveryRecordThatStillExpands) {
     const Bytes sound = Compressed();
     Range range{};
@@ -301,15 +445,71 @@ TEST_P(CompressedDocument, KeepsEveryRecordThatStillExpands) {
         std::mismatch(payload.begin(), payload.end(), expanded.Bytes.begin(), expanded.Bytes.end())
             .first -
         payload.begin());
+    std::vector<Kept> kept{{{0, intact}, Seen::InPlace}};
+    if (std::optional<Kept> tail = RepeatedTail(payload, expanded.Bytes, intact)) {
+        if (!ShiftMeasurable(payload, intact, tail->range)) {
+            tail->seen = Seen::AfterDamage;
+        }
+        kept.push_back(*tail);
+    }
     const RecoveredDocument recovered = RecoverDocument(damaged, std::nullopt);
-    ExpectUntouchedRecovered(recovered, sound, payload,
-                             {{intact, static_cast<std::int64_t>(payload.size())}});
+    ExpectKeptRecovered(recovered, sound, payload, kept);
     if (intact < static_cast<std::int64_t>(payload.size())) {
         EXPECT_FALSE(recovered.Report.Complete());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompressedDocument, kDamage,
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ShiftCase {
+    const char* name;
+    // The table whose records the shift starts in, and the record whose
+    // slot (or first body block) it starts in.
+    bool in_body;
+    std::int32_t id;
+    // Bytes lost there (negative: bytes put in).
+    std::int64_t lost;
+};
+
+void PrintTo(const ShiftCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShiftedData : public ::testing::TestWithParam<ShiftCase> {};
+
+// Bytes lost or put in early in a table or the blob file leave most of it
+// shifted: what lies before comes back as certain, what lies after comes
+// back too but is called uncertain.
+TEST_P(ShiftedData, KeepsBothSidesAndDoubtsTheShiftedOne) {
+    const ShiftCase& shift = GetParam();
+    const Bytes sound = Plain();
+    const Bytes payload(sound.begin() + 2, sound.end());
+    const RecordPlaces places = Places(payload, document::ArticlesSchema());
+    const std::int64_t at =
+        (shift.in_body ? places.blocks.at(shift.id).front() : places.slots.at(shift.id)).begin + 7;
+    Bytes damaged = sound;
+    if (shift.lost > 0) {
+        damaged.erase(damaged.begin() + at + 2, damaged.begin() + at + 2 + shift.lost);
+    } else {
+        damaged.insert(damaged.begin() + at + 2, static_cast<std::size_t>(-shift.lost), 0x5A);
+    }
+    const RecoveredDocument recovered = RecoverDocument(damaged, std::nullopt);
+    const auto size = static_cast<std::int64_t>(payload.size());
+    const int whole =
+        ExpectKeptRecovered(recovered, sound, payload,
+                            {{{0, at}, Seen::InPlace},
+                             {{at + std::max<std::int64_t>(shift.lost, 0), size}, Seen::Shifted}});
+    EXPECT_GT(whole, 200);
+    EXPECT_FALSE(recovered.Report.UncertainArticles.empty());
+    EXPECT_FALSE(recovered.Report.Complete());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShiftedData,
+                         ::testing::Values(ShiftCase{"ByteLostInASlot", false, 30, 1},
+                                           ShiftCase{"BytesPutInASlot", false, 30, -5},
+                                           ShiftCase{"ByteLostInABody", true, 40, 1},
+                                           ShiftCase{"BytesPutInABody", true, 40, -3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecoverDocument, SaysWhatWasLost) {

@@ -68,7 +68,9 @@ TEST(SafeLinkTarget, AllowsOnlyAddressesThatDoNoHarm) {
     for (const char* unsafe : {"javascript:alert(1)", "data:text/html,x", "file:///etc/passwd",
                                "C:\\prog.exe", "", " http://a"}) {
         EXPECT_FALSE(IsSafeLinkTarget(unsafe)) << unsafe;
+        EXPECT_FALSE(IsExternalAddress(unsafe)) << unsafe;
     }
+    EXPECT_FALSE(IsExternalAddress("#part")) << "an anchor is nothing to hand to the desktop";
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+#pragma once
+
+#include <QFont>
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/program_settings.h"
+
+class QAction;
+class QPrinter;
+class QFrame;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace qm::document {
+class TDocumentCore;
+struct TDocumentPrompts;
+}  // namespace qm::document
+
+namespace qm::app {
+
+class TAboutBox;
+class TDBEdit;
+class TFormDest;
+class TDBNavigator;
+class TDBRichEdit;
+class TDocumentManager;
+class TDocumentTreeView;
+class TLinkLabel;
+class TSpellChecker;
+class TUserPrompts;
+
+// What the window is started with; the defaults are the running program's.
+struct TProgramEnvironment {
+    // Answers the window's questions; null for the real dialogs.
+    TUserPrompts* Prompts = nullptr;
+    std::filesystem::path SettingsFile;
+    // Where the file type is registered (the XDG data folder).
+    std::filesystem::path DataHome;
+    std::filesystem::path ProgramPath;
+    // The command line, the program first.
+    std::vector<std::string> Arguments;
+    // Run when the registration wrote new files, to refresh the desktop's
+    // caches; empty runs nothing.
+    std::function<void(const std::filesystem::path& dataHome)> RefreshDesktop;
+
+    // The running program's settings file, data folder and desktop refresh.
+    static TProgramEnvironment Default(std::vector<std::string> arguments);
+};
+
+// The program's main window: the tree of topics and articles beside the
+// article's editor and edits, with the menu bar, toolbar, tree menu and
+// navigator. Controls sit where the layout table puts them (in
+// device-independent pixels) and follow the resize rule.
+class TMainForm final : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 772;
+    static constexpr int kClientHeight = 502;
+    static constexpr const char* kTitle = "Quillmere 1.0";
+
+    explicit TMainForm(TProgramEnvironment environment);
+    ~TMainForm() override;
+
+    document::TDocumentCore& Core() const;
+    TDocumentManager& Manager() const { return *manager_; }
+    TUserPrompts& Prompts() const { return *prompts_; }
+    const TProgramSettings& Settings() const { return settings_; }
+    const TreeFontSetting& CategoryFont() const { return categoryFont_; }
+    const TreeFontSetting& ArticleFont() const { return articleFont_; }
+
+    // Controls, by their names.
+    QWidget* ClientArea() const { return client_; }
+    QToolBar* ToolBar1 = nullptr;
+    TDocumentTreeView* TreeView = nullptr;
+    QLabel* lblArticle = nullptr;
+    TDBEdit* EditTitle = nullptr;
+    TDBRichEdit* RichEdit = nullptr;
+    QFrame* Panel1 = nullptr;
+    QToolButton* SpdBold = nullptr;
+    QToolButton* SpdItal = nullptr;
+    QToolButton* SpdUL = nullptr;
+    QToolButton* SpdEdit = nullptr;
+    TDBNavigator* Nav = nullptr;
+    QLabel* lblSrc = nullptr;
+    TDBEdit* EditSrc = nullptr;
+    QLabel* lblURL = nullptr;
+    TDBEdit* EditURL = nullptr;
+    TLinkLabel* URLLabel = nullptr;
+    QMenu* TreeMenu = nullptr;
+    // The five recent-file places and the separator after them.
+    std::array<QAction*, 5> RecentPlaces{};
+    QAction* N6 = nullptr;
+    // Menu and toolbar commands, by the names of their handlers' controls.
+    QAction* Database1 = nullptr;
+    QAction* Category1 = nullptr;
+    QAction* Item1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* Close1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* Search1 = nullptr;
+    QAction* Category2 = nullptr;
+    QAction* Article1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* AddTopic1 = nullptr;
+    QAction* DeleteTopic1 = nullptr;
+    QAction* MoveArticleTo1 = nullptr;
+    std::vector<QToolButton*> ToolButtons;
+
+    // The article controls become editable or read-only.
+    void ActivateCtrls();
+    void DeActivateCtrls();
+    void TableMainAfterScroll();
+    // The resize rule, for the window's current size.
+    void FormResize();
+    void MenuListUpdate();
+    // The tree's node font, from the level's setting, always at 8 points.
+    void TreeViewCalcNodeAttributes(QFont& font, int level) const;
+    // The two tree font commands.
+    void Category2Click();
+    void Article1Click();
+    void SpdBoldClick();
+    void SpdItalClick();
+    void SpdULClick();
+    void SpdEditClick();
+    // Topic and article commands.
+    void ButtonNewCatClick();
+    void DeleteTopic1Click();
+    void ButtonNewItemClick();
+    void Delete1Click();
+    void Search1Click();
+    // Prints the article on the default printer, or offers to write it as
+    // a PDF file when there is none.
+    void ButtonPrintClick();
+    void MoveArticleTo1Click();
+    void ButtonAboutClick();
+    // Document file commands.
+    void Database1Click();
+    // Opens the pending document, or one chosen in the dialog.
+    void ButtonOpenClick();
+    void BtnSaveClick();
+    void SaveAs1Click();
+    void ButtonCloseClick();
+    // Exit and Quit close the window, which asks about unsaved changes.
+    void Exit1Click();
+    void ButtonQuitClick();
+    // Recent-file place 0 to 4.
+    void RecentFileClick(int place);
+    void DisplayFile(const std::string& path);
+    // Shows the document's title in the caption.
+    void UpdateTitle();
+    // The About box while it is open.
+    TAboutBox* AboutBox() const;
+    // Writes the article through `printer`: page by page within 1 cm margins,
+    // the job titled with the article's title.
+    void PrintArticle(QPrinter& printer) const;
+
+signals:
+    // The move dialog is about to be shown modally.
+    void moveDialogShown(TFormDest* dialog);
+
+public:
+    // The outer size the resize rule measures: the window with the frame
+    // and caption the layout was drawn for (see FormResize).
+    QSize OuterSize() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void BuildToolBar();
+    void ConnectDocument();
+    void StartUp(const TProgramEnvironment& environment);
+    void RegisterFileType(const TProgramEnvironment& environment);
+    void ApplyOptions();
+    void ChooseTreeFont(TTreeLevel level, TreeFontSetting& setting);
+    // Writes the history back; false when the settings could not be written.
+    void FormClose();
+    void SetArticleControls(bool active);
+    void Run(const std::function<void()>& command);
+    // The answers the file commands need: "Save changes?" and the save dialog.
+    document::TDocumentPrompts FilePrompts();
+    std::optional<std::string> ChooseFileToSave();
+    // After a file command: the caption, the recent files and the navigator.
+    void ShowOpened();
+
+    // The document outlives the controls that show it: they are deleted
+    // first, in the destructor.
+    std::unique_ptr<TDocumentManager> manager_;
+    std::unique_ptr<TUserPrompts> ownPrompts_;
+    TUserPrompts* prompts_;
+    TProgramSettings settings_;
+    std::unique_ptr<TSpellChecker> spelling_;
+    QWidget* client_ = nullptr;
+    TreeFontSetting categoryFont_;
+    TreeFontSetting articleFont_;
+    // The font dialog shows the font it returned last.
+    QFont fontDlgFont_{QStringLiteral("MS Sans Serif"), 8};
+    // The values the two input boxes show next.
+    QString topicInput_ = QStringLiteral("New topic...");
+    QString topicSearch_;
+    QPointer<TAboutBox> aboutBox_;
+    QPointer<TFormDest> formDest_;
+    bool closing_ = false;
+};
+
+}  // namespace qm::app

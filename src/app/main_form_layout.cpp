@@ -1,0 +1,74 @@
+// The resize rule: the article controls grow with the window, the tree
+// grows in height, and the controls below the editor keep their distances.
+#include <QFrame>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/db_edit.h"
+#include "app/db_navigator.h"
+#include "app/db_rich_edit.h"
+#include "app/document_tree_view.h"
+#include "app/link_label.h"
+#include "app/main_form.h"
+
+namespace qm::app {
+namespace {
+
+// The rule's offsets were made for a window whose frame adds 3 pixels on
+// every side and whose caption is 19 pixels high; the menu bar is the
+// window's own. Measuring a desktop's real decorations instead would push
+// the edits below the editor out of the client area under a thicker title
+// bar, and give a different layout on every desktop.
+constexpr int kFrameWidth = 2 * 3;
+constexpr int kCaptionAndFrameHeight = 19 + 2 * 3;
+
+void SetLeft(QWidget* control, int left) {
+    control->move(left, control->y());
+}
+
+void SetTop(QWidget* control, int top) {
+    control->move(control->x(), top);
+}
+
+void SetWidth(QWidget* control, int width) {
+    control->resize(width, control->height());
+}
+
+void SetHeight(QWidget* control, int height) {
+    control->resize(control->width(), height);
+}
+
+}  // namespace
+
+QSize TMainForm::OuterSize() const {
+    return {width() + kFrameWidth, height() + kCaptionAndFrameHeight};
+}
+
+void TMainForm::FormResize() {
+    if (closing_ || !RichEdit)
+        return;
+    const int W = OuterSize().width();
+    const int H = OuterSize().height();
+    SetWidth(RichEdit, W - RichEdit->x() - 16);
+    SetHeight(RichEdit, H - RichEdit->y() - 137);
+    SetHeight(TreeView, H - 101);
+    SetTop(Panel1, RichEdit->y() + RichEdit->height());
+    SetWidth(Panel1, RichEdit->width());
+    SetWidth(EditTitle, RichEdit->width() - 40);
+    SetWidth(EditSrc, EditTitle->width());
+    SetTop(EditSrc, Panel1->y() + Panel1->height() + 8);
+    SetTop(lblSrc, EditSrc->y() + 4);
+    SetWidth(EditURL, EditSrc->width() - 25);
+    SetTop(EditURL, EditSrc->y() + EditSrc->height() + 8);
+    SetTop(lblURL, EditURL->y() + 4);
+    SetLeft(SpdEdit, Panel1->width() - 39);
+    SetLeft(Nav, Panel1->x() + 100);
+    SetTop(Nav, Panel1->y());
+    SetTop(URLLabel, lblURL->y());
+    SetLeft(URLLabel, EditURL->x() + EditURL->width() + 8);
+    // The toolbar lies along the top edge.
+    SetWidth(ToolBar1, width());
+}
+
+}  // namespace qm::app

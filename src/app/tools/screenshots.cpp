@@ -1,0 +1,127 @@
+// Draws the program's windows with a sample document on the offscreen
+// platform and writes them as PNG pictures into the folder given (docs/ by
+// default), for the README.
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/about_box.h"
+#include "app/document_tree_model.h"
+#include "app/document_tree_view.h"
+#include "app/main_form.h"
+#include "app/move_dialog.h"
+#include "document/document_core.h"
+#include "document/document_file.h"
+#include "richtext/writer.h"
+
+namespace {
+
+using qm::richtext::CharacterFormat;
+using qm::richtext::Paragraph;
+using qm::richtext::Run;
+
+Run Text(std::string text, bool bold = false, bool italic = false) {
+    Run run;
+    run.text = std::move(text);
+    run.format.bold = bold;
+    run.format.italic = italic;
+    run.format.size = 20;
+    return run;
+}
+
+Paragraph Line(std::vector<Run> runs, qm::richtext::ListKind list = qm::richtext::ListKind::kNone) {
+    Paragraph paragraph;
+    paragraph.runs = std::move(runs);
+    paragraph.format.list = list;
+    if (list != qm::richtext::ListKind::kNone) {
+        paragraph.format.left_indent = 360;
+    }
+    return paragraph;
+}
+
+std::string Body(std::vector<Paragraph> paragraphs) {
+    qm::richtext::Document document;
+    for (Paragraph& paragraph : paragraphs)
+        document.blocks.emplace_back(std::move(paragraph));
+    return qm::richtext::WriteRtf(document);
+}
+
+qm::document::DocumentContents SampleDocument() {
+    using qm::richtext::ListKind;
+    qm::document::DocumentContents contents;
+    contents.Topics = {{"Astronomy", ""}, {"Cooking", ""}, {"Travel", ""}};
+    contents.Articles = {
+        {"Astronomy", "Sky Almanac", "https://sky.example.org/comets", "Comets of the year",
+         Body({Line({Text("Three comets come close enough to see "), Text("without", false, true),
+                     Text(" a telescope this year.")})})},
+        {"Astronomy", "Field Notes", "", "Observing log, March", std::nullopt},
+        {"Cooking", "Kitchen Journal", "https://kitchen.example.org/bread", "Sourdough bread",
+         Body({Line({Text("Sourdough bread", true)}),
+               Line({Text("A slow loaf with a crisp crust. You need:")}),
+               Line({Text("500 g flour")}, ListKind::kBullet),
+               Line({Text("350 g water")}, ListKind::kBullet),
+               Line({Text("100 g starter and 10 g salt")}, ListKind::kBullet),
+               Line({Text("Mix, rest for an hour, fold, and leave overnight in a cool place. "
+                          "Bake at 240 \xc2\xb0"
+                          "C for "),
+                     Text("40 minutes", true), Text(".")})})},
+        {"Cooking", "Kitchen Journal", "", "Tomato soup", std::nullopt},
+        {"Travel", "Atlas", "https://atlas.example.org/islands", "Islands of the Aegean",
+         std::nullopt},
+        {"Travel", "Diary", "", "Rivers of Europe", std::nullopt},
+    };
+    return contents;
+}
+
+bool Save(QWidget& widget, const QDir& folder, const char* name) {
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    const QDir output(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
+    QTemporaryDir scratch;
+    const std::string document = QDir(scratch.path()).filePath("Notes.qmr").toStdString();
+    qm::document::WriteDocumentContents(SampleDocument(), document);
+
+    qm::app::TProgramEnvironment environment;
+    environment.SettingsFile = QDir(scratch.path()).filePath("settings").toStdString();
+    environment.DataHome = QDir(scratch.path()).filePath("data").toStdString();
+    environment.ProgramPath = QCoreApplication::applicationFilePath().toStdString();
+    environment.Arguments = {"quillmere", document};
+    qm::app::TMainForm window(environment);
+    window.show();
+    QCoreApplication::processEvents();
+    qm::app::TDocumentTreeView& tree = *window.TreeView;
+    tree.expand(tree.Model().TopicIndex(0));
+    tree.expand(tree.Model().TopicIndex(1));
+    tree.setCurrentIndex(tree.Model().ArticleIndex(1, 0));
+    QCoreApplication::processEvents();
+    bool saved = Save(window, output, "screenshot-main.png");
+
+    qm::app::TFormDest move(&window, window.Core(), window.Settings(), window.Prompts());
+    move.DBListBox1->setCurrentRow(2);
+    move.show();
+    QCoreApplication::processEvents();
+    saved = Save(move, output, "screenshot-move.png") && saved;
+    move.close();
+
+    window.ButtonAboutClick();
+    QCoreApplication::processEvents();
+    saved = Save(*window.AboutBox(), output, "screenshot-about.png") && saved;
+    window.Core().DocumentModified = false;
+    return saved ? 0 : 1;
+}

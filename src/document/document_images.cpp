@@ -1,0 +1,55 @@
+#include "document/document_images.h"
+
+#include <utility>
+
+#include "document/document_file.h"
+#include "document/document_schema.h"
+#include "document/document_tables.h"
+
+namespace qm::document {
+namespace {
+
+// Empties the collection when a command is done with it, also on failure.
+class TCollectionUse {
+public:
+    explicit TCollectionUse(container::TStreamCollection& collection) : collection_(collection) {}
+    ~TCollectionUse() { collection_.DropAllStreams(); }
+    TCollectionUse(const TCollectionUse&) = delete;
+    TCollectionUse& operator=(const TCollectionUse&) = delete;
+
+private:
+    container::TStreamCollection& collection_;
+};
+
+}  // namespace
+
+TReadDocument ReadDocumentImages(container::TStreamCollection& collection,
+                                 const std::string& path) {
+    const TCollectionUse use(collection);
+    TReadDocument read;
+    read.Fingerprint = filesafety::LoadCollectionFile(collection, path);
+    {
+        // Checked in tables of its own, so that a damaged file is refused
+        // before anything of the open document changes.
+        TDocumentTables scratch;
+        LoadDocumentTables(collection, scratch);
+    }
+    read.Images.Topics = collection.TakeStream(TopicsSchema().StreamName);
+    read.Images.Articles = collection.TakeStream(ArticlesSchema().StreamName);
+    return read;
+}
+
+void PutDocumentImages(container::TStreamCollection& collection, TDocumentImages& images) {
+    collection.PutStream(TopicsSchema().StreamName, std::move(images.Topics));
+    collection.PutStream(ArticlesSchema().StreamName, std::move(images.Articles));
+}
+
+filesafety::TFileFingerprint WriteDocumentImages(container::TStreamCollection& collection,
+                                                 const std::string& path, TDocumentImages& images,
+                                                 const filesafety::TStoreOptions& options) {
+    const TCollectionUse use(collection);
+    PutDocumentImages(collection, images);
+    return filesafety::StoreCollectionFile(collection, path, options);
+}
+
+}  // namespace qm::document
