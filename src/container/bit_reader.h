@@ -10,16 +10,20 @@ namespace qm::container::lzh {
 // supplies zero bits, so that looking ahead near the end needs no special
 // case; the decoder asks how far it has read past the end to tell a
 // truncated stream from a complete one.
+//
+// The buffered bits are kept at the top of a 64-bit word, so the next bits
+// are always its highest ones. Below the counted bits the word may already
+// hold the stream's following bits: a refill of whole bytes puts the same
+// bits there again.
 class TBitReader {
 public:
     explicit TBitReader(std::span<const std::uint8_t> input) : input_(input) { Refill(); }
 
     // The next 16 bits without consuming them.
-    std::uint32_t Peek16() const {
-        return static_cast<std::uint32_t>(bits_ >> (count_ - 16)) & 0xFFFF;
-    }
+    std::uint32_t Peek16() const { return static_cast<std::uint32_t>(bits_ >> 48); }
     // Consumes count bits (at most 16).
     void Skip(unsigned count) {
+        bits_ <<= count;
         count_ -= count;
         if (count_ < 16) {
             Refill();
@@ -51,10 +55,9 @@ private:
             for (std::size_t i = 0; i < 8; ++i) {
                 word = (word << 8) | input_[next_ + i];
             }
-            const unsigned bytes = (63 - count_) / 8;
-            bits_ = (bits_ << (8 * bytes)) | (word >> (64 - 8 * bytes));
-            count_ += 8 * bytes;
-            next_ += bytes;
+            bits_ |= word >> count_;
+            next_ += (63 - count_) / 8;
+            count_ |= 56;
             return;
         }
         while (count_ <= 56) {
@@ -64,7 +67,7 @@ private:
             } else {
                 ++padding_;
             }
-            bits_ = (bits_ << 8) | byte;
+            bits_ |= std::uint64_t{byte} << (56 - count_);
             count_ += 8;
         }
     }

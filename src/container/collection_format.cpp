@@ -9,6 +9,7 @@ namespace qm::container {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {1, 2, 3, 4, 5, 6, 7, 8};
+static_assert(TCollectionHeader::kEncodedSize == kSignature.size() + sizeof(std::int32_t));
 
 template <typename TLength>
 TLength CheckedLength(std::size_t length, const char* what) {
@@ -30,9 +31,9 @@ TContainerFlags TContainerFlags::Decode(TMemoryStream& file) {
     return {bytes[0] == kCompressed, bytes[1] == kEnciphered};
 }
 
-void TCollectionHeader::Encode(TMemoryStream& stream) const {
-    stream.Write(kSignature);
-    WriteLittleEndian(stream, Count);
+void TCollectionHeader::Encode(TByteSink& sink) const {
+    sink.Write(kSignature);
+    WriteLittleEndian(sink, Count);
 }
 
 std::optional<TCollectionHeader> TCollectionHeader::Decode(TByteSource& source) {
@@ -45,11 +46,15 @@ std::optional<TCollectionHeader> TCollectionHeader::Decode(TByteSource& source) 
     return TCollectionHeader{ReadLittleEndian<std::int32_t>(source)};
 }
 
-void TNamedStream::Encode(TMemoryStream& stream) const {
-    WriteLittleEndian(stream, CheckedLength<std::uint16_t>(Name.size(), "Stream name"));
-    stream.Write(Name.data(), Name.size());
-    WriteLittleEndian(stream, CheckedLength<std::uint32_t>(Data.Size(), "Stream"));
-    stream.Write(Data.Bytes());
+void TNamedStream::Encode(TByteSink& sink) const {
+    WriteLittleEndian(sink, CheckedLength<std::uint16_t>(Name.size(), "Stream name"));
+    sink.Write({reinterpret_cast<const std::uint8_t*>(Name.data()), Name.size()});
+    WriteLittleEndian(sink, CheckedLength<std::uint32_t>(Data.Size(), "Stream"));
+    sink.Write(Data.Bytes());
+}
+
+std::size_t TNamedStream::EncodedSize() const {
+    return sizeof(std::uint16_t) + Name.size() + sizeof(std::uint32_t) + Data.Size();
 }
 
 TNamedStream TNamedStream::Decode(TByteSource& source) {

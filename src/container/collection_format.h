@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "container/byte_sink.h"
 #include "container/byte_source.h"
 #include "container/memory_stream.h"
 
@@ -29,9 +30,11 @@ struct TContainerFlags {
 
 // The signature and entry count at the start of the collection stream.
 struct TCollectionHeader {
+    static constexpr std::size_t kEncodedSize = 12;
+
     std::int32_t Count = 0;
 
-    void Encode(TMemoryStream& stream) const;
+    void Encode(TByteSink& sink) const;
     // Returns nothing when the signature does not match; a missing count
     // raises EReadError.
     static std::optional<TCollectionHeader> Decode(TByteSource& source);
@@ -44,7 +47,9 @@ struct TNamedStream {
 
     // Raises EWriteError when the name or the data is too long for its
     // length field.
-    void Encode(TMemoryStream& stream) const;
+    void Encode(TByteSink& sink) const;
+    // The bytes Encode writes.
+    std::size_t EncodedSize() const;
     // Raises EReadError, before allocating, when a length exceeds the bytes
     // that remain.
     static TNamedStream Decode(TByteSource& source);

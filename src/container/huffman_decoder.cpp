@@ -13,18 +13,16 @@ namespace {
 
 }  // namespace
 
-THuffmanDecoder::THuffmanDecoder(unsigned symbols, unsigned tableBits)
-    : symbols_(symbols), tableBits_(tableBits), table_(std::size_t{1} << tableBits) {}
-
-void THuffmanDecoder::SetSingle(std::uint32_t symbol) {
+template <unsigned TableBits>
+void THuffmanDecoder<TableBits>::SetSingle(std::uint32_t symbol) {
     if (symbol >= symbols_) {
         RaiseCorruptCode();
     }
-    single_ = true;
-    singleSymbol_ = symbol;
+    table_.fill(TEntry{static_cast<std::uint16_t>(symbol), 0});
 }
 
-void THuffmanDecoder::Build(std::span<const std::uint8_t> lengths) {
+template <unsigned TableBits>
+void THuffmanDecoder<TableBits>::Build(std::span<const std::uint8_t> lengths) {
     std::array<std::uint32_t, kMaxCodeLength + 1> counts{};
     for (const std::uint8_t length : lengths) {
         if (length > kMaxCodeLength) {
@@ -53,11 +51,13 @@ void THuffmanDecoder::Build(std::span<const std::uint8_t> lengths) {
         }
     }
 
-    std::fill(table_.begin(), table_.end(), TEntry{});
-    const unsigned dropBits = kMaxCodeLength - tableBits_;
-    for (unsigned length = 1; length <= tableBits_; ++length) {
+    // The code space is full, so every entry not set here starts a longer
+    // code.
+    table_.fill(TEntry{});
+    constexpr unsigned dropBits = kMaxCodeLength - TableBits;
+    for (unsigned length = 1; length <= TableBits; ++length) {
         const std::uint32_t step = std::uint32_t{1} << (kMaxCodeLength - length);
-        const std::uint32_t span = std::uint32_t{1} << (tableBits_ - length);
+        const std::uint32_t span = std::uint32_t{1} << (TableBits - length);
         for (std::uint32_t r = firstRank_[length]; r < firstRank_[length] + counts[length]; ++r) {
             const std::uint32_t first =
                 (rangeStart_[length] + (r - firstRank_[length]) * step) >> dropBits;
@@ -65,18 +65,20 @@ void THuffmanDecoder::Build(std::span<const std::uint8_t> lengths) {
                         TEntry{sortedSymbols_[r], static_cast<std::uint8_t>(length)});
         }
     }
-    single_ = false;
 }
 
-std::uint32_t THuffmanDecoder::DecodeLong(TBitReader& reader, std::uint32_t bits) const {
-    unsigned length = tableBits_ + 1;
+template <unsigned TableBits>
+auto THuffmanDecoder<TableBits>::LongCode(std::uint32_t bits) const -> TEntry {
+    unsigned length = TableBits + 1;
     while (bits >= rangeStart_[length + 1]) {
         ++length;
     }
     const std::uint32_t rank =
         firstRank_[length] + ((bits - rangeStart_[length]) >> (kMaxCodeLength - length));
-    reader.Skip(length);
-    return sortedSymbols_[rank];
+    return {sortedSymbols_[rank], static_cast<std::uint8_t>(length)};
 }
+
+template class THuffmanDecoder<8>;
+template class THuffmanDecoder<12>;
 
 }  // namespace qm::container::lzh

@@ -10,12 +10,14 @@
 
 namespace qm::container::lzh {
 
-// Decodes canonical Huffman codes with one table lookup on the next
-// `tableBits` bits; the rare longer codes are resolved from the per-length
-// code ranges.
+// Decodes canonical Huffman codes with one lookup of the next `TableBits`
+// bits; the rare longer codes are resolved from the per-length code ranges.
+// The table's size is fixed by its type, so a lookup needs no more than the
+// bits and the table.
+template <unsigned TableBits>
 class THuffmanDecoder {
 public:
-    THuffmanDecoder(unsigned symbols, unsigned tableBits);
+    explicit THuffmanDecoder(unsigned symbols) : symbols_(symbols) {}
 
     // Every decode yields symbol without consuming bits (the single-symbol
     // form of a table). Raises ECorruptFile when symbol is out of range.
@@ -26,31 +28,32 @@ public:
     unsigned Symbols() const { return symbols_; }
 
     std::uint32_t Decode(TBitReader& reader) const {
-        if (single_) {
-            return singleSymbol_;
-        }
         const std::uint32_t bits = reader.Peek16();
-        const TEntry entry = table_[bits >> (kMaxCodeLength - tableBits_)];
-        if (entry.Length != 0) {
-            reader.Skip(entry.Length);
-            return entry.Symbol;
+        const TEntry entry = table_[bits >> (kMaxCodeLength - TableBits)];
+        if (entry.Length == kLongCode) [[unlikely]] {
+            const TEntry code = LongCode(bits);
+            reader.Skip(code.Length);
+            return code.Symbol;
         }
-        return DecodeLong(reader, bits);
+        reader.Skip(entry.Length);
+        return entry.Symbol;
     }
 
 private:
+    // A code longer than the table, whose first bits the entry holds.
+    static constexpr std::uint8_t kLongCode = 0xFF;
+
     struct TEntry {
         std::uint16_t Symbol = 0;
-        std::uint8_t Length = 0;  // 0: the code is longer than the table
+        // Bits the code takes: 0 in the single-symbol form.
+        std::uint8_t Length = kLongCode;
     };
 
-    std::uint32_t DecodeLong(TBitReader& reader, std::uint32_t bits) const;
+    // The code longer than the table at the start of `bits`.
+    TEntry LongCode(std::uint32_t bits) const;
 
     unsigned symbols_;
-    unsigned tableBits_;
-    bool single_ = true;
-    std::uint32_t singleSymbol_ = 0;
-    std::vector<TEntry> table_;
+    std::array<TEntry, std::size_t{1} << TableBits> table_{};
     // Codes of one length occupy a contiguous range of 16-bit left-aligned
     // values, ranges ordered by length.
     std::array<std::uint32_t, kMaxCodeLength + 2> rangeStart_{};

@@ -21,8 +21,10 @@ namespace {
 // the table.
 static_assert(kCodeLengthZeroSkipAfter + 3 <= kCodeLengthSymbols);
 
-// Documents rarely compress better than this.
-constexpr std::size_t kPlausibleRatio = 16;
+// Documents rarely compress better than this; table images full of empty
+// fields come near 20. Room reserved is only taken from the system as it
+// is written, so a generous bound costs nothing until the data backs it.
+constexpr std::size_t kPlausibleRatio = 64;
 // A complete stream ends with its own padding bits; this much more is
 // tolerated from writers that pad differently.
 constexpr std::size_t kTrailingSlackBits = 16;
@@ -71,72 +73,106 @@ private:
         windowEnd_ = piece;
     }
 
-    // Fills window_[0, count); a match may run on into the next piece.
+    // Fills window_[0, count); a match may run on into the next piece. The
+    // state is worked on in local copies, which the window's byte stores
+    // cannot touch, so that it can stay in registers.
     void DecodePiece(std::size_t count) {
+        TBitReader reader = reader_;
+        std::uint32_t blockLeft = blockLeft_;
+        std::size_t matchLeft = matchLeft_;
+        std::size_t matchFrom = matchFrom_;
+        std::uint8_t* const window = window_.data();
         std::size_t at = 0;
         while (at < count) {
-            if (matchLeft_ == 0) {
-                const std::uint32_t symbol = NextSymbol();
+            if (matchLeft == 0) {
+                if (blockLeft == 0) {
+                    reader_ = reader;
+                    blockLeft = ReadBlockHeader();
+                    reader = reader_;
+                }
+                --blockLeft;
+                const std::uint32_t symbol = literals_.Decode(reader);
                 if (symbol < kFirstMatchSymbol) {
-                    window_[at++] = static_cast<std::uint8_t>(symbol);
+                    window[at++] = static_cast<std::uint8_t>(symbol);
                     continue;
                 }
-                matchLeft_ = symbol - (kFirstMatchSymbol - kThreshold);
-                matchFrom_ = (at - ReadDistanceValue() - 1) & kWindowMask;
+                matchLeft = symbol - (kFirstMatchSymbol - kThreshold);
+                matchFrom = (at - ReadDistanceValue(reader) - 1) & kWindowMask;
             }
-            at = CopyMatch(at, count);
+            const std::size_t n = std::min(matchLeft, count - at);
+            CopyMatch(window, at, matchFrom, n);
+            at += n;
+            matchLeft -= n;
+            matchFrom = (matchFrom + n) & kWindowMask;
+        }
+        reader_ = reader;
+        blockLeft_ = blockLeft;
+        matchLeft_ = matchLeft;
+        matchFrom_ = matchFrom;
+    }
+
+    // Copies `count` bytes of a match from ring position `from` to `at`.
+    static void CopyMatch(std::uint8_t* window, std::size_t at, std::size_t from,
+                          std::size_t count) {
+        while (count > 0) {
+            std::size_t n = count;
+            if (from >= at) {
+                // From the piece before, up to the ring's end: moving forward,
+                // every byte is read before the copy overwrites it.
+                n = std::min(n, kWindowSize - from);
+                std::memmove(window + at, window + from, n);
+            } else {
+                RepeatBehind(window + at, at - from, n);
+            }
+            at += n;
+            count -= n;
+            from = (from + n) & kWindowMask;
         }
     }
 
-    // Copies as much of the pending match as fits before `count`; returns the
-    // new output position. Overlapping copies repeat bytes, so only a source
-    // clear of the destination may be moved as a block.
-    std::size_t CopyMatch(std::size_t at, std::size_t count) {
-        const std::size_t n = std::min(matchLeft_, count - at);
-        matchLeft_ -= n;
-        if (matchFrom_ + n <= kWindowSize && (matchFrom_ + n <= at || at + n <= matchFrom_)) {
-            std::memcpy(&window_[at], &window_[matchFrom_], n);
-            matchFrom_ = (matchFrom_ + n) & kWindowMask;
-            return at + n;
+    // Writes `count` bytes at `to` that go on from the `distance` bytes
+    // before it: an overlapping copy repeats them. Each copy reads only bytes
+    // already in place and doubles what the next one can take.
+    static void RepeatBehind(std::uint8_t* to, std::size_t distance, std::size_t count) {
+        const std::uint8_t* const from = to - distance;
+        if (distance == 1) {
+            std::memset(to, *from, count);
+            return;
         }
-        for (const std::size_t end = at + n; at < end; ++at) {
-            window_[at] = window_[matchFrom_];
-            matchFrom_ = (matchFrom_ + 1) & kWindowMask;
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t n = std::min(count - done, distance + done);
+            std::memcpy(to + done, from, n);
+            done += n;
         }
-        return at;
     }
 
-    std::uint32_t NextSymbol() {
-        if (blockLeft_ == 0) {
-            ReadBlockHeader();
-        }
-        --blockLeft_;
-        return literals_.Decode(reader_);
-    }
-
-    std::size_t ReadDistanceValue() {
-        const std::uint32_t bits = distances_.Decode(reader_);
+    std::size_t ReadDistanceValue(TBitReader& reader) const {
+        const std::uint32_t bits = distances_.Decode(reader);
         if (bits == 0) {
             return 0;
         }
-        return (std::size_t{1} << (bits - 1)) + reader_.Read(bits - 1);
+        return (std::size_t{1} << (bits - 1)) + reader.Read(bits - 1);
     }
 
-    void ReadBlockHeader() {
-        blockLeft_ = reader_.Read(kBlockSizeBits);
+    // Reads the code tables of the next block; returns its symbol count.
+    std::uint32_t ReadBlockHeader() {
+        const std::uint32_t symbols = reader_.Read(kBlockSizeBits);
         // Only an empty input makes an empty block, and that needs no
         // symbols; reading on would loop forever on a tail of zero bits.
-        if (blockLeft_ == 0) {
+        if (symbols == 0) {
             RaiseCorruptData();
         }
         ReadSmallTable(codeLengths_, kCodeLengthCountBits, true);
         ReadLiteralTable();
         ReadSmallTable(distances_, kDistanceCountBits, false);
+        return symbols;
     }
 
     // Code-length and distance tables: lengths of 3 bits, 7 and longer in
     // unary continuation.
-    void ReadSmallTable(THuffmanDecoder& table, unsigned countBits, bool skipZerosAfterThird) {
+    template <unsigned TableBits>
+    void ReadSmallTable(THuffmanDecoder<TableBits>& table, unsigned countBits,
+                        bool skipZerosAfterThird) {
         const std::uint32_t count = reader_.Read(countBits);
         if (count == 0) {
             table.SetSingle(reader_.Read(countBits));
@@ -211,9 +247,9 @@ private:
     // The part of window_ decoded last and what of it is handed out.
     std::size_t windowAt_ = 0;
     std::size_t windowEnd_ = 0;
-    THuffmanDecoder codeLengths_{kCodeLengthSymbols, 8};
-    THuffmanDecoder literals_{kLiteralLengthSymbols, 12};
-    THuffmanDecoder distances_{kDistanceSymbols, 8};
+    THuffmanDecoder<8> codeLengths_{kCodeLengthSymbols};
+    THuffmanDecoder<12> literals_{kLiteralLengthSymbols};
+    THuffmanDecoder<8> distances_{kDistanceSymbols};
     std::uint32_t blockLeft_ = 0;
     std::size_t matchLeft_ = 0;
     std::size_t matchFrom_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -10,7 +11,9 @@
 #include "container/corrupt_file.h"
 #include "container/file_io.h"
 #include "container/lzh_codec.h"
+#include "container/lzh_compressor.h"
 #include "container/stream_cipher.h"
+#include "container/stream_error.h"
 
 namespace qm::container {
 namespace {
@@ -79,12 +82,19 @@ void TStreamCollection::PutStream(std::string_view name, TMemoryStream& stream) 
     TMemoryStream copy;
     stream.SetPosition(0);
     copy.CopyFrom(stream, stream.Size());
-    copy.SetPosition(0);
+    PutStream(name, std::move(copy));
+}
+
+void TStreamCollection::PutStream(std::string_view name, TMemoryStream&& stream) {
+    if (name.empty()) {
+        return;
+    }
+    stream.SetPosition(0);
     const auto at = FindEntry(entries_, name);
     if (at != entries_.end() && SameName(at->Name, name)) {
-        at->Data = std::move(copy);
+        at->Data = std::move(stream);
     } else {
-        entries_.insert(at, TNamedStream{std::string(name), std::move(copy)});
+        entries_.insert(at, TNamedStream{std::string(name), std::move(stream)});
     }
 }
 
@@ -92,11 +102,26 @@ void TStreamCollection::FetchStream(std::string_view name, TMemoryStream& stream
     if (name.empty()) {
         return;
     }
-    const auto at = FindEntry(entries_, name);
-    if (at != entries_.end() && SameName(at->Name, name)) {
-        stream.Write(at->Data.Bytes());
-    }
+    stream.Write(StreamBytes(name));
     stream.SetPosition(0);
+}
+
+std::span<const std::uint8_t> TStreamCollection::StreamBytes(std::string_view name) const {
+    const auto at = FindEntry(entries_, name);
+    if (at == entries_.end() || !SameName(at->Name, name)) {
+        return {};
+    }
+    return at->Data.Bytes();
+}
+
+TMemoryStream TStreamCollection::TakeStream(std::string_view name) {
+    const auto at = FindEntry(entries_, name);
+    if (at == entries_.end() || !SameName(at->Name, name)) {
+        return {};
+    }
+    TMemoryStream stream = std::exchange(at->Data, TMemoryStream());
+    stream.SetPosition(0);
+    return stream;
 }
 
 std::vector<std::string> TStreamCollection::StreamNames() const {
@@ -123,20 +148,37 @@ void TStreamCollection::LoadCollectionFile(const std::filesystem::path& fileName
     ReadCollection(file);
 }
 
-void TStreamCollection::WriteCollection(TMemoryStream& file) const {
-    TMemoryStream collection;
-    TCollectionHeader{static_cast<std::int32_t>(entries_.size())}.Encode(collection);
+void TStreamCollection::WriteEntries(TByteSink& sink) const {
+    TCollectionHeader{static_cast<std::int32_t>(entries_.size())}.Encode(sink);
     for (const auto& entry : entries_) {
-        entry.Encode(collection);
+        entry.Encode(sink);
     }
+}
 
+std::size_t TStreamCollection::CollectionLength() const {
+    std::size_t length = TCollectionHeader::kEncodedSize;
+    for (const auto& entry : entries_) {
+        length += entry.EncodedSize();
+    }
+    return length;
+}
+
+// The entries go straight into the compressor, so the collection stream is
+// never held whole beside the streams it is made of.
+void TStreamCollection::WriteCollection(TMemoryStream& file) const {
     const TContainerFlags flags{Compressed, Encrypted && !Key.empty()};
     TMemoryStream payload;
     if (flags.Compressed) {
-        collection.SetPosition(0);
-        CompressStream(collection, payload);
+        const std::size_t length = CollectionLength();
+        if (length > std::numeric_limits<std::uint32_t>::max()) {
+            throw EWriteError("Stream too large to compress");
+        }
+        TLzhCompressor compressor(payload, static_cast<std::uint32_t>(length));
+        WriteEntries(compressor);
+        compressor.Finish();
     } else {
-        payload = std::move(collection);
+        TMemorySink sink(payload);
+        WriteEntries(sink);
     }
     if (flags.Enciphered) {
         EncipherStream(payload, Key);

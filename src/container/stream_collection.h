@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +33,19 @@ public:
     // name, replacing the stream of an entry of that name but keeping the
     // entry's spelling. An empty name does nothing.
     void PutStream(std::string_view name, TMemoryStream& stream);
+    // The same, taking the stream itself rather than a copy, for a caller
+    // that has no more use for it.
+    void PutStream(std::string_view name, TMemoryStream&& stream);
     // Appends the named entry's content at the stream's position, if there
     // is such an entry, and then positions the stream at 0. An empty name
     // does nothing at all.
     void FetchStream(std::string_view name, TMemoryStream& stream) const;
+    // The named entry's stream, taken out of the collection rather than
+    // copied (empty when there is no such entry); the entry stays, empty.
+    TMemoryStream TakeStream(std::string_view name);
+    // The named entry's bytes where the collection holds them (empty when
+    // there is no such entry), valid until the collection changes.
+    std::span<const std::uint8_t> StreamBytes(std::string_view name) const;
     void DropAllStreams();
     // The entries' names, in the collection's name order.
     std::vector<std::string> StreamNames() const;
@@ -55,6 +65,10 @@ public:
 
 private:
     [[noreturn]] void RaiseCorrupt();
+    // The collection stream: the signature, the count and the entries.
+    void WriteEntries(TByteSink& sink) const;
+    // Its length in bytes.
+    std::size_t CollectionLength() const;
     // The entries of a compressed payload, expanded as they are read: the
     // signature is checked once its bytes are out, and no entry's stated
     // length costs more than the data decoded for it. Nothing when the

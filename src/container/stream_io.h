@@ -3,6 +3,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <span>
 
 #include "container/memory_stream.h"
 
@@ -37,11 +38,12 @@ T ReadLittleEndian(TSource& stream) {
     return LoadLittleEndian<T>(bytes.data());
 }
 
-template <std::integral T>
-void WriteLittleEndian(TMemoryStream& stream, T value) {
+// To anything that takes a span of bytes: a memory stream or a byte sink.
+template <std::integral T, typename TSink>
+void WriteLittleEndian(TSink& sink, T value) {
     std::array<std::uint8_t, sizeof(T)> bytes{};
     StoreLittleEndian(value, bytes.data());
-    stream.Write(bytes.data(), bytes.size());
+    sink.Write(std::span<const std::uint8_t>(bytes));
 }
 
 }  // namespace qm::container

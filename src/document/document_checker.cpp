@@ -23,28 +23,6 @@ namespace {
 
 using engine::TDataTable;
 
-// A fetched record slot, pinned while in use.
-class TPinnedRecord {
-public:
-    TPinnedRecord(engine::TDataFile& file, std::int32_t number)
-        : file_(file),
-          record_(file.FetchRecord(nullptr, number, engine::FetchDirection::Forward, false, false)
-                      .Record) {
-        if (record_ == nullptr)
-            throw engine::EEngineError(engine::kDataCorrupt);
-    }
-    ~TPinnedRecord() { file_.ReleaseRecord(*record_); }
-    TPinnedRecord(const TPinnedRecord&) = delete;
-    TPinnedRecord& operator=(const TPinnedRecord&) = delete;
-
-    std::span<const std::uint8_t> Image() const { return std::as_const(*record_).Image(); }
-    engine::RecordHeader Header() const { return record_->Header(); }
-
-private:
-    engine::TDataFile& file_;
-    engine::TRecord* record_;
-};
-
 class TTableWalk {
 public:
     TTableWalk(TDataTable& table, const TableSchema& schema, TProblemList& problems)
@@ -77,6 +55,21 @@ public:
 private:
     engine::TDataFile& Data() { return table_.DataFile(); }
 
+    // Record `number`'s image, read past the cache: the walk reads every
+    // slot once or more, in orders no cache would keep up with. Valid until
+    // the next record is read.
+    std::span<const std::uint8_t> Record(std::int32_t number) {
+        record_.resize(static_cast<std::size_t>(Data().RecordSize()));
+        Data().ReadRecordImage(number, record_);
+        return record_;
+    }
+
+    engine::RecordHeader HeaderOf(std::span<const std::uint8_t> image) const {
+        engine::RecordHeader header;
+        header.DecodeFrom(image);
+        return header;
+    }
+
     bool VerifyHeaders() {
         try {
             Data().VerifyDataFile();
@@ -94,8 +87,8 @@ private:
         const std::int32_t slots = Data().SlotCount();
         status_.assign(static_cast<std::size_t>(slots) + 1, kUnread);
         for (std::int32_t number = 1; number <= slots; ++number) {
-            const TPinnedRecord record(Data(), number);
-            const engine::RecordHeader header = record.Header();
+            const std::span<const std::uint8_t> record = Record(number);
+            const engine::RecordHeader header = HeaderOf(record);
             autoIncValues_.emplace_back(header.AutoIncValue, number);
             if (header.Status == engine::kRecordActive) {
                 status_[number] = kActive;
@@ -103,11 +96,11 @@ private:
                 if (header.Link != number)
                     problems_.Add("record " + std::to_string(number) + " names itself " +
                                   std::to_string(header.Link));
-                CollectBlobValues(number, record.Image());
+                CollectBlobValues(number, record);
             } else if (header.Status == engine::kRecordDeleted) {
                 status_[number] = kDeleted;
                 ++deletedCount_;
-                CheckDeletedBlobs(number, record.Image());
+                CheckDeletedBlobs(number, record);
             } else {
                 problems_.Add("record " + std::to_string(number) + " has status " +
                               std::to_string(header.Status));
@@ -183,7 +176,7 @@ private:
                 return;
             }
             ++reached;
-            number = TPinnedRecord(Data(), number).Header().Link;
+            number = HeaderOf(Record(number)).Link;
         }
         if (reached != deletedCount_)
             problems_.Add("deleted-slot chain reaches " + std::to_string(reached) + " of " +
@@ -232,10 +225,10 @@ private:
                 }
                 if (++reached[number] > 1)
                     problems_.Add(name + " names record " + std::to_string(number) + " twice");
-                const TPinnedRecord record(Data(), number);
+                const std::span<const std::uint8_t> record = Record(number);
                 const std::vector<std::uint8_t> key =
-                    recordState ? KeyBytes(engine::BuildRecordStateKey(record.Image()))
-                                : engine::BuildKey(*definition, record.Image());
+                    recordState ? KeyBytes(engine::BuildRecordStateKey(record))
+                                : engine::BuildKey(*definition, record);
                 if (std::memcmp(key.data(), leaf->Key(position), key.size()) != 0)
                     problems_.Add(name + " key of record " + std::to_string(number) +
                                   " differs from the record");
@@ -310,6 +303,7 @@ private:
     std::int32_t activeCount_ = 0;
     std::int64_t deletedCount_ = 0;
     std::vector<engine::TBlobValueRef> blobValues_;
+    std::vector<std::uint8_t> record_;
 };
 
 }  // namespace

@@ -71,8 +71,7 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen,
     container::TStreamCollection loaded = WithSettingsOf(StreamCollection1);
     TReadDocument read;
     try {
-        RunFileWork(TFileWork::Reading, path,
-                    [&] { read = ReadDocumentImages(loaded, path); });
+        RunFileWork(TFileWork::Reading, path, [&] { read = ReadDocumentImages(loaded, path); });
     } catch (const container::EFOpenError&) {
         throw;
     } catch (const container::ECorruptFile& error) {
@@ -104,10 +103,8 @@ TOpenResult TDocumentCore::Refuse(const std::string& reason) {
 }
 
 void TDocumentCore::LoadTables(TDocumentImages& images) {
-    TMemoryStreamAdapter topicsImage(images.Topics);
-    TMemoryStreamAdapter articlesImage(images.Articles);
-    TableIndex.ReadImage(topicsImage);
-    TableMain.ReadImage(articlesImage);
+    TableIndex.ReadImage(images.Topics.Bytes());
+    TableMain.ReadImage(images.Articles.Bytes());
 }
 
 // Writing an image ends an edit in progress on that table.

@@ -25,18 +25,17 @@ container::TStreamCollection LoadCollection(const std::filesystem::path& path,
     return collection;
 }
 
-// The stream holding a table's image; a document without it is damaged.
-container::TMemoryStream ImageStream(const container::TStreamCollection& collection,
-                                     const TableSchema& schema) {
+// The bytes of the stream holding a table's image, where the collection
+// holds them; a document without it is damaged.
+std::span<const std::uint8_t> ImageBytes(const container::TStreamCollection& collection,
+                                         const TableSchema& schema) {
     const std::vector<std::string> names = collection.StreamNames();
     const bool present = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
         return engine::SameFileName(name, schema.StreamName);
     });
     if (!present)
         throw EDocumentDamaged("the stream \"" + std::string(schema.StreamName) + "\" is missing");
-    container::TMemoryStream stream;
-    collection.FetchStream(schema.StreamName, stream);
-    return stream;
+    return collection.StreamBytes(schema.StreamName);
 }
 
 TableInfo InfoOf(TDocumentTables& tables, const TableSchema& schema) {
@@ -59,7 +58,7 @@ std::vector<std::string> LoadAndCheck(const container::TStreamCollection& collec
     std::vector<std::string> problems;
     for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
         try {
-            tables.LoadImage(*schema, ImageStream(collection, *schema));
+            tables.LoadImage(*schema, ImageBytes(collection, *schema));
         } catch (const EDocumentDamaged& error) {
             problems.push_back(error.Problem());
         } catch (const engine::EEngineError& error) {
@@ -85,8 +84,8 @@ DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
         info.Streams.push_back({name, static_cast<std::int64_t>(stream.Size())});
     }
     TDocumentTables tables;
-    tables.LoadImage(TopicsSchema(), ImageStream(collection, TopicsSchema()));
-    tables.LoadImage(ArticlesSchema(), ImageStream(collection, ArticlesSchema()));
+    tables.LoadImage(TopicsSchema(), ImageBytes(collection, TopicsSchema()));
+    tables.LoadImage(ArticlesSchema(), ImageBytes(collection, ArticlesSchema()));
     info.Topics = InfoOf(tables, TopicsSchema());
     info.Articles = InfoOf(tables, ArticlesSchema());
     return info;

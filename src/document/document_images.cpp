@@ -1,5 +1,7 @@
 #include "document/document_images.h"
 
+#include <utility>
+
 #include "document/document_file.h"
 #include "document/document_schema.h"
 #include "document/document_tables.h"
@@ -32,19 +34,18 @@ TReadDocument ReadDocumentImages(container::TStreamCollection& collection,
         TDocumentTables scratch;
         LoadDocumentTables(collection, scratch);
     }
-    collection.FetchStream(TopicsSchema().StreamName, read.Images.Topics);
-    collection.FetchStream(ArticlesSchema().StreamName, read.Images.Articles);
+    read.Images.Topics = collection.TakeStream(TopicsSchema().StreamName);
+    read.Images.Articles = collection.TakeStream(ArticlesSchema().StreamName);
     return read;
 }
 
 void PutDocumentImages(container::TStreamCollection& collection, TDocumentImages& images) {
-    collection.PutStream(TopicsSchema().StreamName, images.Topics);
-    collection.PutStream(ArticlesSchema().StreamName, images.Articles);
+    collection.PutStream(TopicsSchema().StreamName, std::move(images.Topics));
+    collection.PutStream(ArticlesSchema().StreamName, std::move(images.Articles));
 }
 
 filesafety::TFileFingerprint WriteDocumentImages(container::TStreamCollection& collection,
-                                                 const std::string& path,
-                                                 TDocumentImages& images,
+                                                 const std::string& path, TDocumentImages& images,
                                                  const filesafety::TStoreOptions& options) {
     const TCollectionUse use(collection);
     PutDocumentImages(collection, images);

@@ -31,18 +31,16 @@ struct TReadDocument {
 // Reads the file and checks it completely. A file that is not a sound
 // document raises ECorruptFile, a stream error or EDocumentDamaged; a file
 // that cannot be opened raises EFOpenError.
-TReadDocument ReadDocumentImages(container::TStreamCollection& collection,
-                                 const std::string& path);
+TReadDocument ReadDocumentImages(container::TStreamCollection& collection, const std::string& path);
 
-// Puts both images into the collection under their stream names, topics
-// first.
+// Moves both images into the collection under their stream names, topics
+// first; `images` is left empty.
 void PutDocumentImages(container::TStreamCollection& collection, TDocumentImages& images);
 
 // Writes both images as a document file, replacing `path` only once the
 // new file is complete; returns the fingerprint of what was written.
 filesafety::TFileFingerprint WriteDocumentImages(container::TStreamCollection& collection,
-                                                 const std::string& path,
-                                                 TDocumentImages& images,
+                                                 const std::string& path, TDocumentImages& images,
                                                  const filesafety::TStoreOptions& options);
 
 }  // namespace qm::document

@@ -39,22 +39,14 @@ container::TMemoryStream TDocumentTables::SaveImage(const TableSchema& schema) {
     return StoredImage(CursorOf(schema).Table());
 }
 
-void TDocumentTables::LoadImage(const TableSchema& schema, const container::TMemoryStream& image) {
+void TDocumentTables::LoadImage(const TableSchema& schema, std::span<const std::uint8_t> image) {
     engine::TDataCursor& cursor = CursorOf(schema);
     engine::TDataTable& table = cursor.Table();
-    const std::span<const std::uint8_t> bytes = image.Bytes();
     // An image has its length prefixes even for an empty table, so no bytes
     // at all is a damaged stream, not an order to empty the table.
-    if (bytes.empty())
+    if (image.empty())
         engine::RaiseRecorded(engine::kInvalidMemoryLength, table.TableName(), "", "", "");
-    table.BeginImageWrite();
-    try {
-        table.WriteImageBytes(bytes.data(), 0, static_cast<std::int64_t>(bytes.size()));
-    } catch (...) {
-        table.AbandonImageWrite();
-        throw;
-    }
-    table.EndImageWrite();
+    table.ApplyImage(image);
     cursor.ClearKeyRange();
     cursor.GoBeforeFirst();
     cursor.RefreshPosition();

@@ -32,7 +32,7 @@ public:
     // Replaces the table by `image`; an image the engine refuses, an empty
     // one among them (11017), raises its error and leaves the table as it
     // was.
-    void LoadImage(const TableSchema& schema, const container::TMemoryStream& image);
+    void LoadImage(const TableSchema& schema, std::span<const std::uint8_t> image);
     // Both tables walked by the structural checker, topics first.
     std::vector<std::string> Check();
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <random>
 
+#include "container/corrupt_file.h"
 #include "container/file_io.h"
 #include "container/stream_collection.h"
+#include "container/stream_error.h"
 #include "document/contents_transfer.h"
 #include "document/document_error.h"
 #include "document/document_schema.h"
@@ -100,7 +102,13 @@ std::optional<TPendingArticle> ReadPending(const TRecoveryCopy& copy,
     container::TStreamCollection collection;
     if (key)
         collection.Key = *key;
-    collection.LoadCollectionFile(copy.CopyPath);
+    try {
+        collection.LoadCollectionFile(copy.CopyPath);
+    } catch (const container::ECorruptFile& error) {
+        throw EDocumentDamaged(error.what());
+    } catch (const container::EReadError& error) {
+        throw EDocumentDamaged(error.what());
+    }
     container::TMemoryStream stream;
     collection.FetchStream(TPendingArticle::kStreamName, stream);
     if (stream.Size() == 0)

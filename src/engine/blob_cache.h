@@ -25,6 +25,7 @@ public:
     std::uint16_t Used() const { return header_.Used; }
     std::uint32_t Stamp() const { return header_.Stamp; }
     std::uint32_t TotalLength() const { return header_.TotalLength; }
+    const BlockHeader& Header() const { return header_; }
 
     // Each setter marks the block dirty only when the value changes.
     void SetPrevious(std::uint32_t previous);

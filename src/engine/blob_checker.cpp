@@ -1,6 +1,7 @@
 #include "engine/blob_checker.h"
 
-#include <unordered_map>
+#include <optional>
+#include <vector>
 
 #include "engine/blob_chain.h"
 #include "engine/blob_file.h"
@@ -11,10 +12,15 @@ namespace {
 
 // Who a block was first found to belong to: a record, or kFreeOwner.
 constexpr std::int32_t kFreeOwner = -1;
+constexpr std::int32_t kNoOwner = 0;
 
 class TChecker {
 public:
-    explicit TChecker(TBlobFile& file) : file_(file), geometry_(file.Geometry()) {}
+    explicit TChecker(TBlobFile& file)
+        : file_(file),
+          geometry_(file.Geometry()),
+          owners_(static_cast<std::size_t>(geometry_.BlockCount(file.Header().EndOffset)),
+                  kNoOwner) {}
 
     void CheckHeader() {
         if (file_.Header().Problem(geometry_) != 0)
@@ -33,10 +39,10 @@ public:
                 return Note(TBlobProblemKind::FreeChain, offset, 0);
             if (!Claim(offset, kFreeOwner))
                 return;
-            TBlockPin block = Fetch(offset);
+            const std::optional<BlockHeader> block = Read(offset);
             if (!block)
                 return Note(TBlobProblemKind::FreeChain, offset, 0);
-            link = block->Next();
+            link = block->Next;
         }
     }
 
@@ -57,32 +63,30 @@ public:
                 return Note(TBlobProblemKind::Chain, offset, value);
             if (!Claim(offset, value.RecordNumber))
                 return;
-            TBlockPin block = Fetch(offset);
-            if (!block || block->Stamp() != stamp)
+            const std::optional<BlockHeader> block = Read(offset);
+            if (!block || block->Stamp != stamp)
                 return Note(TBlobProblemKind::Chain, offset, value);
             const bool first = previous == 0;
             if (first)
-                remaining = block->TotalLength();
+                remaining = block->TotalLength;
             const std::int64_t expectedUsed =
                 std::min<std::int64_t>(geometry_.Payload(), remaining);
-            const bool sound = block->Previous() == previous && block->Used() == expectedUsed &&
-                               expectedUsed > 0 && (first || block->TotalLength() == 0);
+            const bool sound = block->Previous == previous && block->Used == expectedUsed &&
+                               expectedUsed > 0 && (first || block->TotalLength == 0);
             if (!sound)
                 Note(TBlobProblemKind::BlockLayout, offset, value);
-            remaining -= block->Used();
+            remaining -= block->Used;
             previous = link;
-            link = block->Next();
+            link = block->Next;
         }
         if (remaining != 0)
             Note(TBlobProblemKind::BlockLayout, static_cast<std::int32_t>(previous), value);
     }
 
     void CheckReach() {
-        const std::int64_t count = geometry_.BlockCount(file_.Header().EndOffset);
-        for (std::int64_t k = 0; k < count; ++k) {
-            const std::int64_t offset = BlobFileHeader::kSize + k * geometry_.BlockSize();
-            if (owners_.count(static_cast<std::int32_t>(offset)) == 0)
-                Note(TBlobProblemKind::UnreachedBlock, static_cast<std::int32_t>(offset), 0);
+        for (std::size_t k = 0; k < owners_.size(); ++k) {
+            if (owners_[k] == kNoOwner)
+                Note(TBlobProblemKind::UnreachedBlock, OffsetOf(k), 0);
         }
     }
 
@@ -96,27 +100,37 @@ private:
         Note(kind, offset, value.RecordNumber);
     }
 
-    // Records `owner` for the block; false (and the sharing noted) when the
-    // block already has one.
+    // Records `owner` for the block, which lies inside the file; false (and
+    // the sharing noted) when the block already has one.
     bool Claim(std::int32_t offset, std::int32_t owner) {
-        const auto [entry, added] = owners_.emplace(offset, owner);
-        if (!added)
+        std::int32_t& entry = owners_[static_cast<std::size_t>((offset - BlobFileHeader::kSize) /
+                                                               geometry_.BlockSize())];
+        if (entry != kNoOwner) {
             Note(TBlobProblemKind::SharedBlock, offset, owner == kFreeOwner ? 0 : owner);
-        return added;
+            return false;
+        }
+        entry = owner;
+        return true;
     }
 
-    // The block, or an empty pin when it cannot be read.
-    TBlockPin Fetch(std::int32_t offset) {
+    std::int32_t OffsetOf(std::size_t block) const {
+        return static_cast<std::int32_t>(BlobFileHeader::kSize +
+                                         static_cast<std::int64_t>(block) * geometry_.BlockSize());
+    }
+
+    // The block's header, or nothing when it cannot be read.
+    std::optional<BlockHeader> Read(std::int32_t offset) {
         try {
-            return file_.FetchBlock(nullptr, offset, 1, false);
+            return file_.ReadBlockHeaderAt(offset);
         } catch (const EEngineError&) {
-            return TBlockPin();
+            return std::nullopt;
         }
     }
 
     TBlobFile& file_;
     const BlobGeometry& geometry_;
-    std::unordered_map<std::int32_t, std::int32_t> owners_;
+    // The owner of each block of the file, by block number.
+    std::vector<std::int32_t> owners_;
     std::vector<TBlobProblem> problems_;
 };
 

@@ -227,6 +227,22 @@ bool TBlobFile::InRunBeingRead(std::int32_t offset) const {
            offset < runStart_ + runLength_ * geometry_.BlockSize();
 }
 
+BlockHeader TBlobFile::ReadBlockHeaderAt(std::int32_t offset) {
+    if (!geometry_.IsBlockOffset(offset, header_.EndOffset))
+        Raise(kBlobCorrupt);
+    if (const TBlock* cached = cache_.Peek(offset))
+        return cached->Header();
+    std::array<std::uint8_t, BlockHeader::kSize> image{};
+    if (ReadAt(offset, image.data(), BlockHeader::kSize, false) != BlockHeader::kSize)
+        Raise(kBlobCorrupt);
+    // The header is a scrambling run of its own.
+    if (encrypted_)
+        ScrambleBlockImage(image);
+    BlockHeader header;
+    header.DecodeFrom(image);
+    return header;
+}
+
 TBlockPin TBlobFile::AllocateBlock() {
     journal_.Step();
     const std::int32_t freeHead = header_.FreeHead;

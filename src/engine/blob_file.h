@@ -82,6 +82,11 @@ public:
     // `readAhead` blocks when `readAheadAllowed`.
     TBlockPin FetchBlock(TChangeCheck* check, std::int32_t offset, std::int64_t readAhead,
                          bool readAheadAllowed);
+    // The header of the block at `offset` as a fetch gives it, without
+    // taking a cache entry: from the cache when it holds the block, else
+    // from the file. For walking chains without stirring the cache. Error
+    // 8963 for an offset that is no block.
+    BlockHeader ReadBlockHeaderAt(std::int32_t offset);
     // A zeroed block for new use, the most recently freed one first.
     TBlockPin AllocateBlock();
     // Pushes the block on the free chain; only its next link changes.

@@ -351,6 +351,26 @@ FetchResult TDataFile::FetchRecord(TDataFileCursor* cursor, std::int32_t number,
     return FetchResult{record};
 }
 
+void TDataFile::ReadRecordImage(std::int32_t number, std::span<std::uint8_t> image) {
+    if (number <= 0 || number >= header_.NextRecordNumber)
+        Raise(kDataCorrupt);
+    if (const TRecord* cached = cache_.Find(number)) {
+        const auto bytes = cached->Image();
+        std::copy_n(bytes.begin(), std::min(bytes.size(), image.size()), image.begin());
+        return;
+    }
+    const std::int32_t recordSize = header_.RecordSize;
+    readStaging_.Grow(recordSize);
+    const std::span<std::uint8_t> slot(readStaging_.Data(), static_cast<std::size_t>(recordSize));
+    if (ReadAt(SlotOffsetOf(number), slot.data(), recordSize, owner_.AcceptsShortReads()) !=
+        recordSize) {
+        Raise(kDataCorrupt);
+    }
+    if (Encrypted())
+        ScrambleBytes(slot, kRecordScrambleStart);
+    ImageFromSlot(slot, number, image);
+}
+
 FetchResult TDataFile::AllocateRecord(TDataFileCursor* cursor) {
     const std::int32_t head = header_.DeletedChainHead;
     // A chain head that cannot be a slot of this file is damage; the chain

@@ -110,6 +110,11 @@ public:
     // The pinned buffer of the slot a new record goes to: the most recently
     // deleted one in a table with a primary index, else a new one.
     FetchResult AllocateRecord(TDataFileCursor* cursor);
+    // Copies record `number`'s image as a fetch gives it, without taking a
+    // cache entry: from the cache when it holds the slot, else from the file.
+    // For reading a table through without stirring its cache. Error 8962 for
+    // a number that is no slot.
+    void ReadRecordImage(std::int32_t number, std::span<std::uint8_t> image);
     void DeleteRecordSlot(TRecord& record);
     void ReleaseRecord(TRecord& record) { record.Unpin(); }
     // Writes every dirty, unpinned buffer, consecutive slots with one write.

@@ -433,6 +433,11 @@ void TDataTable::EndImageWrite() {
     image_->EndWrite(ImageApplies());
 }
 
+void TDataTable::ApplyImage(std::span<const std::uint8_t> image) {
+    if (ImageApplies())
+        image_->Put(image);
+}
+
 void TDataTable::AbandonImageWrite() {
     image_->EndWrite(false);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -143,6 +144,10 @@ public:
     // exchange that failed on the way: half an image must not replace, nor
     // empty, the table.
     void AbandonImageWrite();
+    // BeginImageWrite, WriteImageBytes of the whole image and EndImageWrite
+    // in one, for an image already in memory: it is applied from where it
+    // lies rather than from a copy.
+    void ApplyImage(std::span<const std::uint8_t> image);
 
     // Changes made through the table's cursors, counted so that every other
     // cursor on the table (the clones of an exclusive cursor among them)

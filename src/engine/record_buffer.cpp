@@ -39,10 +39,21 @@ void TRecord::InitAsNew(bool takeAutoIncValue) {
     dirty_ = false;
 }
 
+void ImageFromSlot(std::span<const std::uint8_t> slot, std::int32_t number,
+                   std::span<std::uint8_t> image) {
+    std::copy_n(slot.begin(), std::min(slot.size(), image.size()), image.begin());
+    if (image.size() < RecordHeader::kSize)
+        return;
+    RecordHeader header;
+    header.DecodeFrom(image);
+    if (header.Status != kRecordDeleted) {
+        header.Link = number;
+        header.EncodeTo(image.first<RecordHeader::kSize>());
+    }
+}
+
 void TRecord::LoadFromFile(std::span<const std::uint8_t> slot) {
-    std::copy_n(slot.begin(), std::min(slot.size(), Image().size()), Image().begin());
-    if (!IsDeleted())
-        SetChainLink(recordNumber_);
+    ImageFromSlot(slot, recordNumber_, Image());
     dirty_ = false;
 }
 

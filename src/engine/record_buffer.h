@@ -12,6 +12,11 @@ namespace qm::engine {
 
 class TDataFile;
 
+// The image a slot's stored bytes give record `number`: as many bytes as
+// both hold, and an active record carries its own number in its link.
+void ImageFromSlot(std::span<const std::uint8_t> slot, std::int32_t number,
+                   std::span<std::uint8_t> image);
+
 // The buffer of one record slot: what the record cache holds and what a
 // cursor reads and changes. A pinned buffer is in use and is never
 // evicted, refreshed from the file or flushed.

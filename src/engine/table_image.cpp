@@ -164,17 +164,26 @@ void TTableImage::EndWrite(bool apply) {
         EmptyTable();
         return;
     }
-    const std::span<const std::uint8_t> received(buffer_.Data(), static_cast<std::size_t>(length_));
-    TableImageLayout layout;
-    if (!layout.DecodeFrom(received, table_.HasBlobFields()))
-        table_.Raise(kInvalidMemoryLength);
-    CheckTableImage(table_, layout, received);
-    Apply(layout);
+    Apply({buffer_.Data(), static_cast<std::size_t>(length_)});
 }
 
-void TTableImage::Apply(const TableImageLayout& layout) {
+void TTableImage::Put(std::span<const std::uint8_t> image) {
+    TakeFileLocks();
+    TScopeExit release([this] { ReleaseFileLocks(); });
+    if (image.empty()) {
+        EmptyTable();
+        return;
+    }
+    Apply(image);
+}
+
+void TTableImage::Apply(std::span<const std::uint8_t> image) {
+    TableImageLayout layout;
+    if (!layout.DecodeFrom(image, table_.HasBlobFields()))
+        table_.Raise(kInvalidMemoryLength);
+    CheckTableImage(table_, layout, image);
     const auto replace = [&](TFileHandler& file, std::int64_t at, std::uint32_t length) {
-        file.WriteAt(0, buffer_.Data() + at, static_cast<std::int32_t>(length));
+        file.WriteAt(0, image.data() + at, static_cast<std::int32_t>(length));
         file.WriteAt(length, nullptr, 0);
     };
     replace(table_.DataFile(), layout.DataAt(), layout.DataLength);

@@ -66,6 +66,10 @@ public:
     // back in any case.
     void EndWrite(bool apply);
 
+    // The whole exchange of putting an image back at once, for an image
+    // already in memory: it is checked and applied where it lies.
+    void Put(std::span<const std::uint8_t> image);
+
 private:
     // A stretch of the image taken out: a length prefix, a file's bytes or
     // the zero padding.
@@ -79,7 +83,8 @@ private:
     void TakeFileLocks();
     void ReleaseFileLocks();
     void Free();
-    void Apply(const TableImageLayout& layout);
+    // Checks a received image and replaces the files by its parts.
+    void Apply(std::span<const std::uint8_t> image);
     void EmptyTable();
 
     TDataTable& table_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +71,9 @@ public:
     // Replaces the table's contents by the image `stream` holds from its
     // start; an empty stream empties the table.
     void ReadImage(TStream& stream);
+    // The same for an image already in memory, which is taken from where it
+    // lies rather than copied first.
+    void ReadImage(std::span<const std::uint8_t> image);
 
 protected:
     std::unique_ptr<engine::TDataCursor> CreateHandle() override;
@@ -90,6 +95,10 @@ private:
     void FieldDefsFromFields();
     std::string ResolveIndex(const std::string& index, bool fieldsIndex);
     void SetIndex(std::string index, bool fieldsIndex);
+    // Replaces the contents by `exchange`, which puts an image into the
+    // table, keeping the current record where it can.
+    template <typename Exchange>
+    void ReplaceContents(Exchange&& exchange);
 
     void MasterChanged();
     void MasterDisabled();

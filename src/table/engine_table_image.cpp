@@ -14,7 +14,8 @@ void TEngineTable::WriteImage(TStream& stream) {
     CopyWholeStream(stream, image);
 }
 
-void TEngineTable::ReadImage(TStream& stream) {
+template <typename Exchange>
+void TEngineTable::ReplaceContents(Exchange&& exchange) {
     CheckBrowseMode();
     SetFiltered(false);
     OnFilterRecord = nullptr;
@@ -24,17 +25,25 @@ void TEngineTable::ReadImage(TStream& stream) {
         Resync(false);
     }
     const TBookmark former = Bookmark();
-    {
-        TTableImageStream image(Cursor(), TTableImageStream::TDirection::WriteIn);
-        CopyWholeStream(image, stream);
-        image.Commit();
-    }
+    exchange();
     CursorPosChanged();
     if (!former.empty()) {
         Cursor().SeekBookmark(former, false);
     }
     Resync(false);
     NotifyRecordsReplaced();
+}
+
+void TEngineTable::ReadImage(TStream& stream) {
+    ReplaceContents([&] {
+        TTableImageStream image(Cursor(), TTableImageStream::TDirection::WriteIn);
+        CopyWholeStream(image, stream);
+        image.Commit();
+    });
+}
+
+void TEngineTable::ReadImage(std::span<const std::uint8_t> image) {
+    ReplaceContents([&] { ApplyImageBytes(Cursor(), image); });
 }
 
 void TEngineTable::ClearRecords() {

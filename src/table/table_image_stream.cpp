@@ -10,6 +10,13 @@ namespace {
 
 constexpr std::int64_t kCopyPieceSize = 61440;
 
+// After an image is put in: no range, before the first record.
+void ResetCursor(engine::TDataCursor& cursor) {
+    cursor.ClearKeyRange();
+    cursor.GoBeforeFirst();
+    cursor.RefreshPosition();
+}
+
 }  // namespace
 
 TTableImageStream::TTableImageStream(engine::TDataCursor& cursor, TDirection direction)
@@ -36,13 +43,12 @@ TTableImageStream::~TTableImageStream() {
 void TTableImageStream::Commit() {
     ended_ = true;
     table_.EndImageWrite();
-    ResetCursor();
+    ResetCursor(cursor_);
 }
 
-void TTableImageStream::ResetCursor() {
-    cursor_.ClearKeyRange();
-    cursor_.GoBeforeFirst();
-    cursor_.RefreshPosition();
+void ApplyImageBytes(engine::TDataCursor& cursor, std::span<const std::uint8_t> image) {
+    cursor.Table().ApplyImage(image);
+    ResetCursor(cursor);
 }
 
 std::int32_t TTableImageStream::Read(void* buffer, std::int32_t count) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "engine/data_cursor.h"
 #include "table/stream.h"
@@ -37,14 +38,16 @@ public:
     void ExpectSize(std::int64_t size) override;
 
 private:
-    void ResetCursor();
-
     engine::TDataCursor& cursor_;
     engine::TDataTable& table_;
     TDirection direction_;
     std::int64_t position_ = 0;
     bool ended_ = false;
 };
+
+// Replaces the cursor's table by an image already in memory, as a stream
+// written in and committed does, without copying the image first.
+void ApplyImageBytes(engine::TDataCursor& cursor, std::span<const std::uint8_t> image);
 
 // Copies the whole of `source`, from its start, to `target` at its position,
 // in pieces. A source that delivers less than its size raises

@@ -139,6 +139,16 @@ TEST_F(StreamCollection, FetchAppendsAtThePositionAndRewinds) {
     EXPECT_EQ(target.Position(), 0u);
 }
 
+TEST_F(StreamCollection, TakeHandsTheStreamOverAndLeavesTheEntryEmpty) {
+    const TMemoryStream taken = plain_.TakeStream("INDEX");
+    EXPECT_EQ(Contents(taken), Bytes("II"));
+    EXPECT_EQ(taken.Position(), 0u);
+    EXPECT_EQ(plain_.StreamNames(), (std::vector<std::string>{"index", "main"}));
+    EXPECT_TRUE(plain_.StreamBytes("index").empty());
+    EXPECT_EQ(plain_.TakeStream("missing").Size(), 0u);
+    EXPECT_EQ(Contents(plain_.TakeStream("main")), Bytes("M"));
+}
+
 TEST_F(StreamCollection, ZeroLengthEntryHasALengthFieldAndNoData) {
     TStreamCollection collection;
     collection.Compressed = false;

@@ -338,7 +338,7 @@ TEST_P(DamagedDocument, IsReportedAndRefused) {
         for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
             container::TMemoryStream image;
             collection.FetchStream(schema->StreamName, image);
-            tables.LoadImage(*schema, image);
+            tables.LoadImage(*schema, image.Bytes());
         }
         GetParam().Apply(tables);
         for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {

@@ -137,7 +137,7 @@ TEST_F(RecoveryCopyTest, CopyOfAnEncipheredDocumentIsEnciphered) {
     EXPECT_TRUE(copies[0].Info.Encrypted);
 
     TStandaloneDocument next;
-    EXPECT_ANY_THROW(RestoreRecoveryCopy(next.Core(), copies[0]));
+    EXPECT_THROW(RestoreRecoveryCopy(next.Core(), copies[0]), EDocumentDamaged);
     EXPECT_TRUE(ReadContents(next.Core()).Topics.empty());
     RestoreRecoveryCopy(next.Core(), copies[0], "secret");
     ExpectTheUnsavedWork(next.Core());
@@ -151,7 +151,7 @@ TEST_F(RecoveryCopyTest, DamagedCopyIsRefusedAndChangesNothing) {
 
     const DocumentContents before = ReadContents(core);
     core.DocumentModified = false;
-    EXPECT_ANY_THROW(RestoreRecoveryCopy(core, copies[0]));
+    EXPECT_THROW(RestoreRecoveryCopy(core, copies[0]), EDocumentDamaged);
     EXPECT_EQ(ReadContents(core), before);
     EXPECT_EQ(core.CurrentFileName, file);
     EXPECT_FALSE(core.DocumentModified);

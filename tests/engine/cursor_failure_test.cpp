@@ -119,6 +119,56 @@ TEST_P(CursorFailure, EditCutShortAtAnyStepChangesNothingAndCanBeDoneAfter) {
     EXPECT_NO_THROW(table.VerifyTableFiles()) << "the files open as they are";
 }
 
+// Edits of an exclusive table leave their records, pages and blocks in the
+// caches. Once the caches are full, a change that needs room writes out what
+// earlier edits left, never what it took in hand itself: the caches keep
+// their size, and a change cut short after making room still comes undone.
+using CursorFailureBehindFullCaches = CursorFailure;
+
+TEST_F(CursorFailureBehindFullCaches, EditsKeepTheCachesAtTheirSizeAndStillComeUndone) {
+    constexpr int kArticles = 300;
+    Articles(kArticles);
+    TDataTable& table = cursor_->Table();
+    EXPECT_EQ(table.DataFile().RecordCache().Capacity(), table.DataFile().NormalCacheCapacity());
+    EXPECT_EQ(table.BlobFile().Cache().Capacity(), table.BlobFile().Cache().NormalCapacity());
+    EXPECT_EQ(table.IndexFile().PageCache().Capacity(1), TPageCache::kInitialCapacity);
+
+    std::vector<std::uint8_t> image = NewArticle({"b", "s", "late"}, Body(kArticles));
+    int failures = 0;
+    for (int failAt = 1;; ++failAt) {
+        int step = 0;
+        table.SetChangeStep([&] {
+            if (++step == failAt)
+                throw EEngineError(kTableFull);
+        });
+        try {
+            cursor_->InsertNewRecord(image, true);
+            break;
+        } catch (const EEngineError& error) {
+            ASSERT_EQ(error.ErrorCode(), kTableFull);
+            ++failures;
+        }
+    }
+    table.SetChangeStep({});
+    EXPECT_GT(failures, 5);
+
+    // Everything read back from the files rather than the caches.
+    table.FlushTableFiles(false, true, true);
+    table.DiscardTableBuffers(true, true);
+    EXPECT_NO_THROW(table.VerifyTableFiles());
+    ExpectSoundIndexes();
+    const std::vector<Article> all = ReadAll();
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kArticles + 1));
+    EXPECT_EQ(all.front().Title, "late");
+    EXPECT_EQ(all.front().Id, kArticles + 1);
+    cursor_->GoBeforeFirst();
+    std::vector<std::uint8_t> first = NewImage();
+    ASSERT_EQ(cursor_->ReadNext(first), 0);
+    EXPECT_EQ(BodyOf(first), Body(kArticles));
+    ASSERT_EQ(cursor_->ReadNext(first), 0);
+    EXPECT_EQ(BodyOf(first), Body(0));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Edits, CursorFailure,
     ::testing::Values(
