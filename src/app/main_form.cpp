@@ -153,6 +153,7 @@ void TMainForm::RegisterFileType(const TProgramEnvironment& environment) {
 void TMainForm::ApplyOptions() {
     categoryFont_ = settings_.ReadTreeFont(TTreeLevel::Category);
     articleFont_ = settings_.ReadTreeFont(TTreeLevel::Article);
+    Core().KeepPreviousVersion = settings_.ReadKeepPreviousVersion();
 }
 
 void TMainForm::ConnectDocument() {

@@ -92,6 +92,13 @@ TreeFontSetting TProgramSettings::ReadTreeFont(TTreeLevel level) const {
     return font;
 }
 
+bool TProgramSettings::ReadKeepPreviousVersion() const {
+    TSettingsKey key(store_, kKey);
+    const bool keep = ReadInteger(key, "KeepPreviousVersion", 1) != 0;
+    CloseAfterReading(key);
+    return keep;
+}
+
 void TProgramSettings::WriteTreeFont(TTreeLevel level, const TreeFontSetting& font) const {
     const FontNames& names = NamesOf(level);
     TSettingsKey key(store_, kKey);

@@ -37,6 +37,9 @@ public:
     // Replaces the history by `paths`, at most the first six.
     void WriteHistory(const std::vector<std::string>& paths) const;
     TreeFontSetting ReadTreeFont(TTreeLevel level) const;
+    // "KeepPreviousVersion" in "Options": whether saving keeps the file it
+    // replaces as "NAME.qmr~"; on unless set to 0.
+    bool ReadKeepPreviousVersion() const;
     void WriteTreeFont(TTreeLevel level, const TreeFontSetting& font) const;
 
     const TSettingsStore& Store() const { return store_; }
