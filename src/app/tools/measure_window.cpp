@@ -24,8 +24,8 @@
 
 namespace {
 
-// Answers the save dialog with a fixed file and every question (whether to
-// replace that file) with Yes.
+// Answers the save dialog with a fixed file, every question (whether to
+// replace that file) with Yes and every choice with its first button.
 class TFixedPrompts final : public qm::app::TUserPrompts {
 public:
     explicit TFixedPrompts(QString saveAs) : saveAs_(std::move(saveAs)) {}
@@ -34,6 +34,11 @@ public:
                                         QMessageBox::StandardButtons) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return QMessageBox::Yes;
+    }
+    std::optional<int> Choose(qm::app::TMessageKind, const QString& text,
+                              const QStringList&) override {
+        std::fprintf(stderr, "question: %s\n", qPrintable(text));
+        return 0;
     }
     std::optional<QString> InputText(const QString&, const QString&, const QString&, int) override {
         return std::nullopt;

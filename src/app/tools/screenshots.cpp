@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     saved = Save(window, output, "screenshot-table.png") && saved;
 
-    qm::app::TFormDest move(&window, window.Core(), window.Settings(), window.Prompts());
+    qm::app::TFormDest move(&window, window.Core(), window.History(), window.Settings(),
+                            window.Prompts());
     move.DBListBox1->setCurrentRow(2);
     move.show();
     QCoreApplication::processEvents();
