@@ -15,9 +15,15 @@ class TFieldWriter {
 public:
     void Add(std::string_view text) {
         const auto length = static_cast<std::uint32_t>(text.size());
+        // Sized first and copied in: GCC 12 warns falsely (-Wstringop-overflow)
+        // about growing the vector byte by byte here.
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + 4 + text.size());
         for (int shift = 0; shift < 32; shift += 8)
-            bytes_.push_back(static_cast<std::uint8_t>(length >> shift));
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
+            bytes_[at + static_cast<std::size_t>(shift / 8)] =
+                static_cast<std::uint8_t>(length >> shift);
+        if (!text.empty())
+            std::memcpy(bytes_.data() + at + 4, text.data(), text.size());
     }
     template <typename Number>
     void AddNumber(Number number) {

@@ -121,7 +121,12 @@ EDocumentLocked::EDocumentLocked(TLockHolder holder)
 std::filesystem::path LockFilePath(const std::filesystem::path& document) {
     const std::filesystem::path file = container::FollowLinks(document);
     std::filesystem::path lock = file;
-    lock.replace_filename("." + file.filename().string() + ".lock");
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal
+    // put in front of a string.
+    std::string name = ".";
+    name += file.filename().string();
+    name += ".lock";
+    lock.replace_filename(name);
     return lock;
 }
 

@@ -18,8 +18,13 @@ bool LinkAs(const std::filesystem::path& file, const std::filesystem::path& targ
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path temporary = target;
-        temporary.replace_filename("." + target.filename().string() + ".link-" +
-                                   std::to_string(random()));
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) about a
+        // literal put in front of a string.
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".link-";
+        name += std::to_string(random());
+        temporary.replace_filename(name);
         if (::link(file.c_str(), temporary.c_str()) != 0) {
             if (errno == EEXIST)
                 continue;

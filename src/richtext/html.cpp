@@ -169,7 +169,8 @@ std::string CellStyle(const CellBorders& borders) {
                  (border->width > 0 ? Points(border->width) : "thin") + " " +
                  std::string(CssBorderStyle(border->style));
         if (border->colour) {
-            style += " " + CssColour(*border->colour);
+            style += ' ';
+            style += CssColour(*border->colour);
         }
     }
     return style;
