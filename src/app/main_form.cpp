@@ -18,6 +18,7 @@
 #include "app/db_navigator.h"
 #include "app/db_rich_edit.h"
 #include "app/dialog_prompts.h"
+#include "app/disk_watcher.h"
 #include "app/document_manager.h"
 #include "app/document_tree_view.h"
 #include "app/error_report.h"
@@ -86,6 +87,7 @@ TMainForm::TMainForm(TProgramEnvironment environment)
     BuildControls();
     BuildMenus();
     ConnectDocument();
+    BuildOutsideChangeBar();
     // The client area is drawn for 772 x 502; the window never gets smaller,
     // so that no control covers another.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -108,6 +110,7 @@ TMainForm::~TMainForm() {
     core.DeActivateCtrls = nullptr;
     core.OnContentsChanged = nullptr;
     core.TableMain.AfterScroll = nullptr;
+    delete diskWatcher_;
     delete FindDock;
     delete client_;
     delete TreeMenu;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/program_settings.h"
+#include "filesafety/file_fingerprint.h"
 
 class QAction;
 class QDockWidget;
@@ -36,6 +37,8 @@ namespace qm::app {
 
 class TAboutBox;
 class TDBEdit;
+class TDiskWatcher;
+class TOutsideChangeBar;
 class TFormDest;
 class TDBNavigator;
 class TDBRichEdit;
@@ -131,9 +134,16 @@ public:
     QAction* Undo1 = nullptr;
     QAction* Redo1 = nullptr;
     QAction* FindInAll1 = nullptr;
+    // File > Export: Markdown, HTML, plain text and JSON, in that order.
+    std::vector<QAction*> ExportActions;
+    QAction* ArticleAsPdf1 = nullptr;
     // Find in all articles, docked beside the tree; hidden until asked for.
     QDockWidget* FindDock = nullptr;
     TFindPanel* FindPanel = nullptr;
+    // Over the top of the editor while another program has changed, deleted
+    // or moved the document's file.
+    TOutsideChangeBar* OutsideChangeBar = nullptr;
+    TDiskWatcher& DiskWatcher() const { return *diskWatcher_; }
     std::vector<QToolButton*> ToolButtons;
 
     // The article controls become editable or read-only.
@@ -168,6 +178,11 @@ public:
     // a PDF file when there is none.
     void ButtonPrintClick();
     void MoveArticleTo1Click();
+    // Writes the whole document in the rendering ExportActions[kind] names,
+    // to a file chosen in the save dialog.
+    void ExportDocument(std::size_t kind);
+    // Writes the current article as a PDF file through the print layout.
+    void ExportArticlePdf();
     void ButtonAboutClick();
     // Document file commands.
     void Database1Click();
@@ -184,6 +199,9 @@ public:
     void DisplayFile(const std::string& path);
     // Shows the document's title in the caption.
     void UpdateTitle();
+    // Reads the document's file again, dropping unsaved changes; the current
+    // topic and article stay current when they still exist.
+    void ReloadFromDisk();
     // The About box while it is open.
     TAboutBox* AboutBox() const;
     // Writes the article through `printer`: page by page within 1 cm margins,
@@ -210,6 +228,12 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildFindPanel();
+    void BuildExportMenu(QMenu* file, QAction* before);
+    void BuildOutsideChangeBar();
+    void ShowDiskState(filesafety::TDiskState state);
+    void PlaceOutsideChangeBar();
+    // After a file command: the caption, and the watch on the file.
+    void ShowFileState();
     void ConnectDocument();
     void StartUp(const TProgramEnvironment& environment);
     void RegisterFileType(const TProgramEnvironment& environment);
@@ -235,6 +259,7 @@ private:
     TUserPrompts* prompts_;
     TProgramSettings settings_;
     std::unique_ptr<TSpellChecker> spelling_;
+    TDiskWatcher* diskWatcher_ = nullptr;
     QWidget* client_ = nullptr;
     TreeFontSetting categoryFont_;
     TreeFontSetting articleFont_;
