@@ -30,6 +30,7 @@
 #include "app/stored_text.h"
 #include "document/command_history.h"
 #include "document/document_schema.h"
+#include "document/recovery_copy.h"
 
 namespace qm::app {
 namespace {
@@ -71,6 +72,7 @@ TProgramEnvironment TProgramEnvironment::Default(std::vector<std::string> argume
     environment.ProgramPath = QCoreApplication::applicationFilePath().toStdString();
     environment.Arguments = std::move(arguments);
     environment.RefreshDesktop = &RefreshDesktopCaches;
+    environment.RecoveryFolder = DefaultRecoveryFolder();
     return environment;
 }
 
@@ -95,7 +97,9 @@ TMainForm::TMainForm(TProgramEnvironment environment)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     TreeView->setFocus();
+    StartRecovery(environment.RecoveryFolder);
     StartUp(environment);
+    OfferRecoveryCopies();
     BuildFindPanel();
     RichEdit->installEventFilter(this);
     UpdateUndoActions();
@@ -103,6 +107,9 @@ TMainForm::TMainForm(TProgramEnvironment environment)
 
 TMainForm::~TMainForm() {
     closing_ = true;
+    // A copy on its way is finished; it stays unless the window was closed
+    // cleanly.
+    WaitForRecoveryCopy();
     // The document may still post or move as it goes; the window hears
     // nothing more of it.
     document::TDocumentCore& core = Core();
@@ -318,6 +325,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     FormClose();
+    DiscardRecoveryCopy();
     if (aboutBox_)
         aboutBox_->close();
     closing_ = true;

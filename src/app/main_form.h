@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QToolBar;
+class QTimer;
 class QToolButton;
 
 namespace qm::search {
@@ -29,6 +31,7 @@ struct TSearchHit;
 
 namespace qm::document {
 class TCommandHistory;
+class TRecoveryWriter;
 class TDocumentCore;
 struct TDocumentPrompts;
 }  // namespace qm::document
@@ -49,6 +52,10 @@ class TLinkLabel;
 class TSpellChecker;
 class TUserPrompts;
 
+// The running program's folder for recovery copies; empty when it cannot
+// be made.
+std::filesystem::path DefaultRecoveryFolder();
+
 // What the window is started with; the defaults are the running program's.
 struct TProgramEnvironment {
     // Answers the window's questions; null for the real dialogs.
@@ -62,6 +69,8 @@ struct TProgramEnvironment {
     // Run when the registration wrote new files, to refresh the desktop's
     // caches; empty runs nothing.
     std::function<void(const std::filesystem::path& dataHome)> RefreshDesktop;
+    // Where recovery copies are kept; empty keeps none.
+    std::filesystem::path RecoveryFolder;
 
     // The running program's settings file, data folder and desktop refresh.
     static TProgramEnvironment Default(std::vector<std::string> arguments);
@@ -202,6 +211,12 @@ public:
     // Reads the document's file again, dropping unsaved changes; the current
     // topic and article stay current when they still exist.
     void ReloadFromDisk();
+    // Writes a recovery copy while the document has unsaved changes (the
+    // timer does so every two minutes); the writing runs beside the window.
+    void SaveRecoveryCopy();
+    // Returns once the copy on its way is written.
+    void WaitForRecoveryCopy();
+    QTimer* RecoveryTimer = nullptr;
     // The About box while it is open.
     TAboutBox* AboutBox() const;
     // Writes the article through `printer`: page by page within 1 cm margins,
@@ -234,6 +249,11 @@ private:
     void PlaceOutsideChangeBar();
     // After a file command: the caption, and the watch on the file.
     void ShowFileState();
+    void StartRecovery(const std::filesystem::path& folder);
+    // At start: each copy left behind with work its file lacks is offered
+    // back (Restore / Discard / Decide Later).
+    void OfferRecoveryCopies();
+    void DiscardRecoveryCopy();
     void ConnectDocument();
     void StartUp(const TProgramEnvironment& environment);
     void RegisterFileType(const TProgramEnvironment& environment);
@@ -260,6 +280,10 @@ private:
     TProgramSettings settings_;
     std::unique_ptr<TSpellChecker> spelling_;
     TDiskWatcher* diskWatcher_ = nullptr;
+    std::filesystem::path recoveryFolder_;
+    std::unique_ptr<document::TRecoveryWriter> recovery_;
+    // Declared after the writer, so that it is waited for first.
+    std::future<void> recoveryWrite_;
     QWidget* client_ = nullptr;
     TreeFontSetting categoryFont_;
     TreeFontSetting articleFont_;

@@ -48,6 +48,9 @@ void TMainForm::PlaceOutsideChangeBar() {
 
 void TMainForm::ShowFileState() {
     UpdateTitle();
+    // Saved, or closed: the recovery copy has nothing more to keep.
+    if (!Core().DocumentModified)
+        DiscardRecoveryCopy();
     diskWatcher_->FollowDocument();
 }
 
