@@ -49,8 +49,15 @@ protected:
 
 QString ProgressText(document::TFileWork kind, const std::string& path) {
     const QString name = QFileInfo(QString::fromStdString(path)).fileName();
-    return kind == document::TFileWork::Reading ? QStringLiteral("Opening %1\u2026").arg(name)
-                                                : QStringLiteral("Saving %1\u2026").arg(name);
+    switch (kind) {
+        case document::TFileWork::Reading:
+            return QStringLiteral("Opening %1\u2026").arg(name);
+        case document::TFileWork::Exporting:
+            return QStringLiteral("Exporting %1\u2026").arg(name);
+        case document::TFileWork::Writing:
+            break;
+    }
+    return QStringLiteral("Saving %1\u2026").arg(name);
 }
 
 }  // namespace

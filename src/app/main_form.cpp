@@ -18,6 +18,7 @@
 #include "app/db_navigator.h"
 #include "app/db_rich_edit.h"
 #include "app/dialog_prompts.h"
+#include "app/disk_watcher.h"
 #include "app/document_manager.h"
 #include "app/document_tree_view.h"
 #include "app/error_report.h"
@@ -29,6 +30,7 @@
 #include "app/stored_text.h"
 #include "document/command_history.h"
 #include "document/document_schema.h"
+#include "document/recovery_copy.h"
 
 namespace qm::app {
 namespace {
@@ -70,6 +72,7 @@ TProgramEnvironment TProgramEnvironment::Default(std::vector<std::string> argume
     environment.ProgramPath = QCoreApplication::applicationFilePath().toStdString();
     environment.Arguments = std::move(arguments);
     environment.RefreshDesktop = &RefreshDesktopCaches;
+    environment.RecoveryFolder = DefaultRecoveryFolder();
     return environment;
 }
 
@@ -86,6 +89,7 @@ TMainForm::TMainForm(TProgramEnvironment environment)
     BuildControls();
     BuildMenus();
     ConnectDocument();
+    BuildOutsideChangeBar();
     // The client area is drawn for 772 x 502; the window never gets smaller,
     // so that no control covers another.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -93,7 +97,9 @@ TMainForm::TMainForm(TProgramEnvironment environment)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     TreeView->setFocus();
+    StartRecovery(environment.RecoveryFolder);
     StartUp(environment);
+    OfferRecoveryCopies();
     BuildFindPanel();
     RichEdit->installEventFilter(this);
     UpdateUndoActions();
@@ -101,6 +107,9 @@ TMainForm::TMainForm(TProgramEnvironment environment)
 
 TMainForm::~TMainForm() {
     closing_ = true;
+    // A copy on its way is finished; it stays unless the window was closed
+    // cleanly.
+    WaitForRecoveryCopy();
     // The document may still post or move as it goes; the window hears
     // nothing more of it.
     document::TDocumentCore& core = Core();
@@ -108,6 +117,7 @@ TMainForm::~TMainForm() {
     core.DeActivateCtrls = nullptr;
     core.OnContentsChanged = nullptr;
     core.TableMain.AfterScroll = nullptr;
+    delete diskWatcher_;
     delete FindDock;
     delete client_;
     delete TreeMenu;
@@ -315,6 +325,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     FormClose();
+    DiscardRecoveryCopy();
     if (aboutBox_)
         aboutBox_->close();
     closing_ = true;

@@ -6,12 +6,14 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program_settings.h"
+#include "filesafety/file_fingerprint.h"
 
 class QAction;
 class QDockWidget;
@@ -20,6 +22,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QToolBar;
+class QTimer;
 class QToolButton;
 
 namespace qm::search {
@@ -28,6 +31,7 @@ struct TSearchHit;
 
 namespace qm::document {
 class TCommandHistory;
+class TRecoveryWriter;
 class TDocumentCore;
 struct TDocumentPrompts;
 }  // namespace qm::document
@@ -36,6 +40,8 @@ namespace qm::app {
 
 class TAboutBox;
 class TDBEdit;
+class TDiskWatcher;
+class TOutsideChangeBar;
 class TFormDest;
 class TDBNavigator;
 class TDBRichEdit;
@@ -45,6 +51,10 @@ class TFindPanel;
 class TLinkLabel;
 class TSpellChecker;
 class TUserPrompts;
+
+// The running program's folder for recovery copies; empty when it cannot
+// be made.
+std::filesystem::path DefaultRecoveryFolder();
 
 // What the window is started with; the defaults are the running program's.
 struct TProgramEnvironment {
@@ -59,6 +69,8 @@ struct TProgramEnvironment {
     // Run when the registration wrote new files, to refresh the desktop's
     // caches; empty runs nothing.
     std::function<void(const std::filesystem::path& dataHome)> RefreshDesktop;
+    // Where recovery copies are kept; empty keeps none.
+    std::filesystem::path RecoveryFolder;
 
     // The running program's settings file, data folder and desktop refresh.
     static TProgramEnvironment Default(std::vector<std::string> arguments);
@@ -131,9 +143,16 @@ public:
     QAction* Undo1 = nullptr;
     QAction* Redo1 = nullptr;
     QAction* FindInAll1 = nullptr;
+    // File > Export: Markdown, HTML, plain text and JSON, in that order.
+    std::vector<QAction*> ExportActions;
+    QAction* ArticleAsPdf1 = nullptr;
     // Find in all articles, docked beside the tree; hidden until asked for.
     QDockWidget* FindDock = nullptr;
     TFindPanel* FindPanel = nullptr;
+    // Over the top of the editor while another program has changed, deleted
+    // or moved the document's file.
+    TOutsideChangeBar* OutsideChangeBar = nullptr;
+    TDiskWatcher& DiskWatcher() const { return *diskWatcher_; }
     std::vector<QToolButton*> ToolButtons;
 
     // The article controls become editable or read-only.
@@ -168,6 +187,11 @@ public:
     // a PDF file when there is none.
     void ButtonPrintClick();
     void MoveArticleTo1Click();
+    // Writes the whole document in the rendering ExportActions[kind] names,
+    // to a file chosen in the save dialog.
+    void ExportDocument(std::size_t kind);
+    // Writes the current article as a PDF file through the print layout.
+    void ExportArticlePdf();
     void ButtonAboutClick();
     // Document file commands.
     void Database1Click();
@@ -184,6 +208,15 @@ public:
     void DisplayFile(const std::string& path);
     // Shows the document's title in the caption.
     void UpdateTitle();
+    // Reads the document's file again, dropping unsaved changes; the current
+    // topic and article stay current when they still exist.
+    void ReloadFromDisk();
+    // Writes a recovery copy while the document has unsaved changes (the
+    // timer does so every two minutes); the writing runs beside the window.
+    void SaveRecoveryCopy();
+    // Returns once the copy on its way is written.
+    void WaitForRecoveryCopy();
+    QTimer* RecoveryTimer = nullptr;
     // The About box while it is open.
     TAboutBox* AboutBox() const;
     // Writes the article through `printer`: page by page within 1 cm margins,
@@ -210,6 +243,17 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildFindPanel();
+    void BuildExportMenu(QMenu* file, QAction* before);
+    void BuildOutsideChangeBar();
+    void ShowDiskState(filesafety::TDiskState state);
+    void PlaceOutsideChangeBar();
+    // After a file command: the caption, and the watch on the file.
+    void ShowFileState();
+    void StartRecovery(const std::filesystem::path& folder);
+    // At start: each copy left behind with work its file lacks is offered
+    // back (Restore / Discard / Decide Later).
+    void OfferRecoveryCopies();
+    void DiscardRecoveryCopy();
     void ConnectDocument();
     void StartUp(const TProgramEnvironment& environment);
     void RegisterFileType(const TProgramEnvironment& environment);
@@ -235,6 +279,11 @@ private:
     TUserPrompts* prompts_;
     TProgramSettings settings_;
     std::unique_ptr<TSpellChecker> spelling_;
+    TDiskWatcher* diskWatcher_ = nullptr;
+    std::filesystem::path recoveryFolder_;
+    std::unique_ptr<document::TRecoveryWriter> recovery_;
+    // Declared after the writer, so that it is waited for first.
+    std::future<void> recoveryWrite_;
     QWidget* client_ = nullptr;
     TreeFontSetting categoryFont_;
     TreeFontSetting articleFont_;

@@ -24,7 +24,6 @@
 #include "document/command_history.h"
 #include "document/document_core.h"
 #include "document/document_schema.h"
-#include "filesafety/file_fingerprint.h"
 
 namespace qm::app {
 namespace {
@@ -245,6 +244,21 @@ document::TDocumentPrompts TMainForm::FilePrompts() {
         }
     };
     prompts.ChooseFileToSave = [this] { return ChooseFileToSave(); };
+    prompts.ChangedOnDisk = [this] {
+        switch (prompts_
+                    ->Choose(TMessageKind::Warning,
+                             QStringLiteral("The file was changed by another program."),
+                             {QStringLiteral("Overwrite it"), QStringLiteral("Save As..."),
+                              QStringLiteral("Cancel")})
+                    .value_or(2)) {
+            case 0:
+                return document::TChangedOnDiskAnswer::Overwrite;
+            case 1:
+                return document::TChangedOnDiskAnswer::SaveAs;
+            default:
+                return document::TChangedOnDiskAnswer::Cancel;
+        }
+    };
     return prompts;
 }
 
@@ -271,7 +285,7 @@ void TMainForm::ShowOpened() {
     MenuListUpdate();
     if (Core().TableMain.RecordCount() >= 1)
         Nav->setEnabled(true);
-    UpdateTitle();
+    ShowFileState();
 }
 
 void TMainForm::ButtonOpenClick() {
@@ -302,33 +316,15 @@ void TMainForm::RecentFileClick(int place) {
 
 void TMainForm::BtnSaveClick() {
     Run([this] {
-        document::TDocumentCore& core = Core();
-        // Checked now rather than trusted to the watcher: another program
-        // may have written the file a moment ago.
-        if (!core.CurrentFileName.empty() &&
-            filesafety::CompareWithDisk(core.CurrentFileName, core.DiskState) ==
-                filesafety::TDiskState::Changed) {
-            const std::optional<int> choice = prompts_->Choose(
-                TMessageKind::Warning, QStringLiteral("The file was changed by another program."),
-                {QStringLiteral("Overwrite it"), QStringLiteral("Save As..."),
-                 QStringLiteral("Cancel")});
-            if (choice == 1) {
-                if (core.SaveAs(ChooseFileToSave(), FilePrompts()))
-                    UpdateTitle();
-                return;
-            }
-            if (choice != 0)
-                return;
-        }
-        if (core.Save(FilePrompts()))
-            UpdateTitle();
+        if (Core().Save(FilePrompts()))
+            ShowFileState();
     });
 }
 
 void TMainForm::SaveAs1Click() {
     Run([this] {
         if (Core().SaveAs(ChooseFileToSave(), FilePrompts()))
-            UpdateTitle();
+            ShowFileState();
     });
 }
 
@@ -339,7 +335,7 @@ void TMainForm::Database1Click() {
 void TMainForm::ButtonCloseClick() {
     Run([this] {
         if (Core().Close(FilePrompts()))
-            UpdateTitle();
+            ShowFileState();
     });
 }
 

@@ -165,7 +165,7 @@ void TMainForm::BuildMenus() {
     Close1 = file->addAction(QStringLiteral("Close"), this, &TMainForm::ButtonCloseClick);
     file->addSeparator();
     Print1 = file->addAction(QStringLiteral("Print Article"), this, &TMainForm::ButtonPrintClick);
-    file->addSeparator();
+    BuildExportMenu(file, file->addSeparator());
     for (std::size_t i = 0; i < RecentPlaces.size(); ++i) {
         QAction* place = file->addAction(QStringLiteral("Placeholder%1").arg(i + 1), this,
                                          [this, i] { RecentFileClick(int(i)); });

@@ -69,6 +69,7 @@ void TMainForm::FormResize() {
     SetLeft(URLLabel, EditURL->x() + EditURL->width() + 8);
     // The toolbar lies along the top edge.
     SetWidth(ToolBar1, width());
+    PlaceOutsideChangeBar();
 }
 
 }  // namespace qm::app

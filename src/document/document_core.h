@@ -30,14 +30,22 @@ enum class TOpenResult {
 // The answers to "Save changes?"; Cancel abandons the command that asked.
 enum class TSaveChangesAnswer { Yes, No, Cancel };
 
+// The answers when a save finds that another program changed the file
+// since this document last read or wrote it.
+enum class TChangedOnDiskAnswer { Overwrite, SaveAs, Cancel };
+
 // What a file command hands to TDocumentCore::FileWorkRunner.
-enum class TFileWork { Reading, Writing };
+// Exporting is the desktop program's own, for the renderings it writes.
+enum class TFileWork { Reading, Writing, Exporting };
 
 // The user's side of the file commands: answers to the prompts and the
 // file dialogs. An empty optional is a cancelled dialog.
 struct TDocumentPrompts {
     std::function<TSaveChangesAnswer()> SaveChanges;
     std::function<std::optional<std::string>()> ChooseFileToSave;
+    // Asked by every save onto the document's own file when the file
+    // changed behind its back; unset, the save overwrites.
+    std::function<TChangedOnDiskAnswer()> ChangedOnDisk;
 };
 
 // The document as the main window holds it, without any control: the two
@@ -130,7 +138,8 @@ public:
     // after `prompts` (when it asks) had the changes saved or dropped.
     TOpenResult Open(const std::optional<std::string>& chosen,
                      const TDocumentPrompts& prompts = {});
-    // False when no file name was given.
+    // False when no file name was given, or the user kept another
+    // program's change to the file (ChangedOnDisk).
     bool Save(const TDocumentPrompts& prompts);
     // The bytes Save would write, appended to `file`; nothing else changes.
     void SaveToStream(container::TMemoryStream& file);
@@ -147,6 +156,8 @@ private:
     void SetUpTable(table::TEngineTable& table, const struct TableSchema& schema);
     void ConnectEvents();
     bool SaveIfWanted(const TDocumentPrompts& prompts);
+    // Writes the document to CurrentFileName.
+    void WriteFile();
     void Call(const std::function<void()>& hook) const {
         if (hook)
             hook();

@@ -122,9 +122,33 @@ bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
     if (CurrentFileName.empty() && prompts.ChooseFileToSave) {
         if (const std::optional<std::string> chosen = prompts.ChooseFileToSave())
             CurrentFileName = *chosen;
+    } else if (!CurrentFileName.empty() && prompts.ChangedOnDisk &&
+               filesafety::CompareWithDisk(CurrentFileName, DiskState) ==
+                   filesafety::TDiskState::Changed) {
+        // Checked at the moment of saving rather than trusted to a watcher:
+        // another program may have written the file a moment ago.
+        switch (prompts.ChangedOnDisk()) {
+            case TChangedOnDiskAnswer::Overwrite:
+                break;
+            case TChangedOnDiskAnswer::SaveAs: {
+                const std::optional<std::string> chosen =
+                    prompts.ChooseFileToSave ? prompts.ChooseFileToSave() : std::nullopt;
+                if (!chosen)
+                    return false;
+                CurrentFileName = *chosen;
+                break;
+            }
+            case TChangedOnDiskAnswer::Cancel:
+                return false;
+        }
     }
     if (CurrentFileName.empty())
         return false;
+    WriteFile();
+    return true;
+}
+
+void TDocumentCore::WriteFile() {
     const std::string path = CurrentFileName;
     filesafety::TFileFingerprint written;
     RunFileWork(TFileWork::Writing, path, [&] {
@@ -134,7 +158,6 @@ bool TDocumentCore::Save(const TDocumentPrompts& prompts) {
     });
     DiskState = written;
     DocumentModified = false;
-    return true;
 }
 
 void TDocumentCore::SaveToStream(container::TMemoryStream& file) {
@@ -151,8 +174,15 @@ void TDocumentCore::SaveToStream(container::TMemoryStream& file) {
 
 bool TDocumentCore::SaveAs(const std::optional<std::string>& chosen,
                            const TDocumentPrompts& prompts) {
-    if (chosen)
+    std::error_code ignored;
+    // Another file was chosen knowingly in the dialog; only the document's
+    // own file is checked for changes made behind its back.
+    if (chosen && !std::filesystem::equivalent(*chosen, CurrentFileName, ignored)) {
+        EndTableEdits();
         CurrentFileName = *chosen;
+        WriteFile();
+        return true;
+    }
     return Save(prompts);
 }
 

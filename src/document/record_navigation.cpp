@@ -54,4 +54,20 @@ bool GoToArticle(TDocumentCore& core, std::int32_t id) {
     return ScanForId(articles, id);
 }
 
+TCurrentPlace CurrentPlace(TDocumentCore& core) {
+    const auto current = [](table::TEngineTable& table) -> std::optional<std::int32_t> {
+        if (!table.Active() || table.IsEmpty())
+            return std::nullopt;
+        return RecordID(table);
+    };
+    return {current(core.TableIndex), current(core.TableMain)};
+}
+
+void GoToPlace(TDocumentCore& core, const TCurrentPlace& place) {
+    if (place.Article && GoToArticle(core, *place.Article))
+        return;
+    if (place.Topic)
+        GoToTopic(core, *place.Topic);
+}
+
 }  // namespace qm::document

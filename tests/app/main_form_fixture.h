@@ -64,6 +64,7 @@ protected:
 
     std::filesystem::path SettingsFile() const { return directory.File("config/settings"); }
     std::filesystem::path DataHome() const { return directory.File("data"); }
+    std::filesystem::path RecoveryFolder() const { return directory.File("state/recovery"); }
     std::string DocumentPath(const std::string& name) const {
         return directory.File(name).string();
     }
@@ -76,6 +77,7 @@ protected:
         environment.ProgramPath = "/opt/quillmere/bin/quillmere";
         environment.Arguments = std::move(arguments);
         environment.RefreshDesktop = [this](const std::filesystem::path&) { ++desktopRefreshes; };
+        environment.RecoveryFolder = RecoveryFolder();
         return environment;
     }
 
