@@ -231,6 +231,8 @@ public:
     // The outer size the resize rule measures: the window with the frame
     // and caption the layout was drawn for (see FormResize).
     QSize OuterSize() const;
+    // What the docked find panel takes from the window's width.
+    int DockedWidth() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

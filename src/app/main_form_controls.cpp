@@ -53,6 +53,9 @@ void TMainForm::BuildControls() {
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client_);
+    // The controls follow the client area, which the docked find panel
+    // narrows without resizing the window.
+    client_->installEventFilter(this);
     document::TDocumentCore& core = Core();
 
     BuildToolBar();

@@ -1,5 +1,6 @@
 // The resize rule: the article controls grow with the window, the tree
 // grows in height, and the controls below the editor keep their distances.
+#include <QDockWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QToolBar>
@@ -45,10 +46,16 @@ QSize TMainForm::OuterSize() const {
     return {width() + kFrameWidth, height() + kCaptionAndFrameHeight};
 }
 
+int TMainForm::DockedWidth() const {
+    if (!FindDock || FindDock->isHidden() || FindDock->isFloating())
+        return 0;
+    return width() - client_->width();
+}
+
 void TMainForm::FormResize() {
     if (closing_ || !RichEdit)
         return;
-    const int W = OuterSize().width();
+    const int W = OuterSize().width() - DockedWidth();
     const int H = OuterSize().height();
     SetWidth(RichEdit, W - RichEdit->x() - 16);
     SetHeight(RichEdit, H - RichEdit->y() - 137);

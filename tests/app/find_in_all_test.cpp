@@ -10,6 +10,7 @@
 #include "app/db_rich_edit.h"
 #include "app/document_tree_view.h"
 #include "app/find_panel.h"
+#include "app/link_label.h"
 #include "document/contents_transfer.h"
 #include "document/document_schema.h"
 #include "main_form_fixture.h"
@@ -63,6 +64,22 @@ TEST_F(FindInAllTest, ShortcutShowsThePanelBesideTheTreeWithTheCursorInItsField)
     EXPECT_TRUE(form->FindDock->isVisible());
     EXPECT_EQ(form->dockWidgetArea(form->FindDock), Qt::LeftDockWidgetArea);
     EXPECT_TRUE(panel->Field->hasFocus());
+}
+
+// The window keeps its size when the panel docks, so the controls must
+// follow the narrower client area or their right side is cut off.
+TEST_F(FindInAllTest, ControlsFitBesideThePanelAndTakeTheRoomBackWhenItCloses) {
+    QCoreApplication::processEvents();
+    const QWidget* client = form->centralWidget();
+    const auto rightEdge = [](const QWidget* widget) { return widget->x() + widget->width(); };
+    ASSERT_LT(client->width(), form->width());
+    EXPECT_LE(rightEdge(form->RichEdit), client->width());
+    EXPECT_LE(rightEdge(form->URLLabel), client->width());
+
+    form->FindDock->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client->width(), form->width());
+    EXPECT_EQ(rightEdge(form->RichEdit), form->OuterSize().width() - 16);
 }
 
 TEST_F(FindInAllTest, FindsAsYouTypeInBodyTitleAndUrlWhateverTheCase) {

@@ -3,6 +3,8 @@
 // default), for the README.
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "app/about_box.h"
 #include "app/document_tree_model.h"
 #include "app/document_tree_view.h"
+#include "app/find_panel.h"
 #include "app/main_form.h"
 #include "app/move_dialog.h"
 #include "document/document_core.h"
@@ -143,6 +146,14 @@ int main(int argc, char** argv) {
     tree.setCurrentIndex(tree.Model().ArticleIndex(1, 1));
     QCoreApplication::processEvents();
     saved = Save(window, output, "screenshot-table.png") && saved;
+
+    window.FindInAll1Click();
+    window.FindPanel->Field->setText(QStringLiteral("river"));
+    window.FindPanel->Refresh();
+    window.FindPanel->ShowResult(0);
+    QCoreApplication::processEvents();
+    saved = Save(window, output, "screenshot-find.png") && saved;
+    window.FindDock->hide();
 
     qm::app::TFormDest move(&window, window.Core(), window.History(), window.Settings(),
                             window.Prompts());
