@@ -17,9 +17,12 @@ using namespace qm;
 namespace {
 
 // A compressed payload states its expanded length up front and may claim
-// gigabytes; such inputs are skipped so each run stays within the fuzzer's
-// memory limit. The seeds are plain or compressed, never enciphered.
-constexpr std::uint32_t kMaxStatedLength = 1u << 20;
+// gigabytes. The images are checked as they are expanded, so a claim costs
+// only what their structure backs, but a stream of another name is read in
+// full: claims above this are skipped so that each run stays fast and
+// within the fuzzer's memory limit. The seeds are plain or compressed,
+// never enciphered.
+constexpr std::uint32_t kMaxStatedLength = 1u << 26;
 
 bool ClaimsTooMuch(std::span<const std::uint8_t> file) {
     return file.size() >= 6 && file[0] == container::TContainerFlags::kCompressed &&

@@ -1,6 +1,8 @@
 #include "container/collection_format.h"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "container/stream_error.h"
 #include "container/stream_io.h"
@@ -10,6 +12,9 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {1, 2, 3, 4, 5, 6, 7, 8};
 static_assert(TCollectionHeader::kEncodedSize == kSignature.size() + sizeof(std::int32_t));
+
+constexpr std::size_t kFirstPiece = 4096;
+constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
 
 template <typename TLength>
 TLength CheckedLength(std::size_t length, const char* what) {
@@ -57,7 +62,7 @@ std::size_t TNamedStream::EncodedSize() const {
     return sizeof(std::uint16_t) + Name.size() + sizeof(std::uint32_t) + Data.Size();
 }
 
-TNamedStream TNamedStream::Decode(TByteSource& source) {
+TNamedStream TNamedStream::Decode(TByteSource& source, const TEntryChecks& checks) {
     TNamedStream entry;
     const auto nameLength = ReadLittleEndian<std::uint16_t>(source);
     if (nameLength > source.Remaining()) {
@@ -65,8 +70,28 @@ TNamedStream TNamedStream::Decode(TByteSource& source) {
     }
     entry.Name.resize(nameLength);
     source.ReadBuffer(entry.Name.data(), nameLength);
-    const auto dataLength = ReadLittleEndian<std::uint32_t>(source);
-    source.ReadInto(entry.Data, dataLength);
+    const std::size_t dataLength = ReadLittleEndian<std::uint32_t>(source);
+    if (dataLength > source.Remaining()) {
+        throw EReadError();
+    }
+    const std::unique_ptr<TEntryCheck> check = checks ? checks(entry.Name, dataLength) : nullptr;
+    for (std::size_t done = 0; done < dataLength;) {
+        // Pieces grow with what has arrived, so a check sees the first bytes
+        // early and a long entry is still read in few pieces.
+        const std::size_t piece =
+            std::min({std::max(done, kFirstPiece), kLargestPiece, dataLength - done});
+        // Room doubles with what has arrived until half the length is in,
+        // then takes the rest at once rather than doubling past the end.
+        const std::size_t end = done + piece;
+        if (end > entry.Data.Capacity()) {
+            entry.Data.Reserve(2 * done >= dataLength ? dataLength : std::min(2 * end, dataLength));
+        }
+        source.ReadInto(entry.Data, piece);
+        done = end;
+        if (check) {
+            check->Received(entry.Data.Bytes());
+        }
+    }
     entry.Data.SetPosition(0);
     return entry;
 }

@@ -7,6 +7,7 @@
 
 #include "container/byte_sink.h"
 #include "container/byte_source.h"
+#include "container/entry_check.h"
 #include "container/memory_stream.h"
 
 // The records of a collection file, each with one encoder and one decoder
@@ -51,8 +52,10 @@ struct TNamedStream {
     // The bytes Encode writes.
     std::size_t EncodedSize() const;
     // Raises EReadError, before allocating, when a length exceeds the bytes
-    // that remain.
-    static TNamedStream Decode(TByteSource& source);
+    // that remain. The data is read in pieces, each shown to the entry's
+    // check (when `checks` gives one) as it arrives, and memory is taken in
+    // proportion to what has arrived, not to what the length claims.
+    static TNamedStream Decode(TByteSource& source, const TEntryChecks& checks = nullptr);
 };
 
 }  // namespace qm::container

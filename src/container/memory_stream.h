@@ -24,6 +24,7 @@ public:
     // Makes room for a size of `capacity` without changing the contents, so
     // a known final size costs no repeated growth.
     void Reserve(std::size_t capacity);
+    std::size_t Capacity() const { return bytes_.capacity(); }
 
     std::size_t Position() const { return position_; }
     void SetPosition(std::size_t position) { position_ = position; }

@@ -44,14 +44,15 @@ auto FindEntry(auto& entries, std::string_view name) {
 // The entries behind the signature; nothing when the signature does not
 // match. Read as the source delivers them, so that a compressed collection
 // is expanded only as far as its entries reach.
-std::optional<std::vector<TNamedStream>> ReadEntries(TByteSource& source) {
+std::optional<std::vector<TNamedStream>> ReadEntries(TByteSource& source,
+                                                     const TEntryChecks& checks) {
     const auto header = TCollectionHeader::Decode(source);
     if (!header) {
         return std::nullopt;
     }
     std::vector<TNamedStream> entries;
     for (std::int32_t i = 0; i < header->Count; ++i) {
-        entries.push_back(TNamedStream::Decode(source));
+        entries.push_back(TNamedStream::Decode(source, checks));
     }
     return entries;
 }
@@ -209,7 +210,7 @@ void TStreamCollection::ReadCollection(TMemoryStream& file) {
         entries = ReadExpandedEntries(payload);
     } else {
         TMemorySource source(payload);
-        entries = ReadEntries(source);
+        entries = ReadEntries(source, CheckEntries);
     }
     if (!entries) {
         RaiseCorrupt();
@@ -231,7 +232,7 @@ std::optional<std::vector<TNamedStream>> TStreamCollection::ReadExpandedEntries(
     }
     std::optional<std::vector<TNamedStream>> entries;
     try {
-        entries = ReadEntries(*expander);
+        entries = ReadEntries(*expander, CheckEntries);
         // A stated length beyond the last entry is damage, and expanding it
         // only to throw it away would cost what the length claims.
         if (expander->Remaining() != 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "container/collection_format.h"
+#include "container/entry_check.h"
 #include "container/memory_stream.h"
 
 namespace qm::container {
@@ -28,6 +29,10 @@ public:
     std::function<std::string(TStreamCollection& sender)> OnAskForKey;
     // Told before ECorruptFile is raised.
     std::function<void(TStreamCollection& sender)> OnCorrupt;
+    // When set, shows each entry of a file being read to its check as the
+    // entry's bytes arrive (see TEntryCheck); what a check raises fails the
+    // load, which then changes nothing.
+    TEntryChecks CheckEntries;
 
     // Adds a copy of the whole stream (which is left at its end) under the
     // name, replacing the stream of an entry of that name but keeping the

@@ -9,6 +9,7 @@
 #include "document/contents_transfer.h"
 #include "document/document_error.h"
 #include "document/document_tables.h"
+#include "document/image_stream_checks.h"
 #include "document/standalone_document.h"
 #include "engine/engine_error.h"
 #include "engine/file_list.h"
@@ -16,12 +17,14 @@
 namespace qm::document {
 namespace {
 
-container::TStreamCollection LoadCollection(const std::filesystem::path& path,
-                                            const std::optional<std::string>& key) {
+// A collection to read a document into, its images checked against
+// `tables` as they arrive.
+container::TStreamCollection DocumentCollection(const std::optional<std::string>& key,
+                                                TDocumentTables& tables) {
     container::TStreamCollection collection;
     if (key)
         collection.Key = *key;
-    collection.LoadCollectionFile(path);
+    collection.CheckEntries = ImageStreamChecks(tables);
     return collection;
 }
 
@@ -62,7 +65,7 @@ std::vector<std::string> LoadAndCheck(const container::TStreamCollection& collec
         } catch (const EDocumentDamaged& error) {
             problems.push_back(error.Problem());
         } catch (const engine::EEngineError& error) {
-            problems.push_back(std::string(schema->TableName) + ": image refused: " + error.what());
+            problems.push_back(ImageProblem(*schema, error));
         }
     }
     if (problems.empty())
@@ -74,7 +77,9 @@ std::vector<std::string> LoadAndCheck(const container::TStreamCollection& collec
 
 DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
                                      const std::optional<std::string>& key) {
-    const container::TStreamCollection collection = LoadCollection(path, key);
+    TDocumentTables tables;
+    container::TStreamCollection collection = DocumentCollection(key, tables);
+    collection.LoadCollectionFile(path);
     DocumentFileInfo info;
     info.Compressed = collection.Compressed;
     info.Encrypted = collection.Encrypted;
@@ -83,7 +88,6 @@ DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
         collection.FetchStream(name, stream);
         info.Streams.push_back({name, static_cast<std::int64_t>(stream.Size())});
     }
-    TDocumentTables tables;
     tables.LoadImage(TopicsSchema(), ImageBytes(collection, TopicsSchema()));
     tables.LoadImage(ArticlesSchema(), ImageBytes(collection, ArticlesSchema()));
     info.Topics = InfoOf(tables, TopicsSchema());
@@ -104,17 +108,18 @@ std::vector<std::string> CheckDocumentCollection(const container::TStreamCollect
 
 std::vector<std::string> CheckDocumentBytes(container::TMemoryStream& file,
                                             const std::optional<std::string>& key) {
-    container::TStreamCollection collection;
-    if (key)
-        collection.Key = *key;
+    TDocumentTables tables;
+    container::TStreamCollection collection = DocumentCollection(key, tables);
     try {
         collection.ReadCollection(file);
     } catch (const container::ECorruptFile& error) {
         return {std::string(kContainerProblem) + error.what()};
     } catch (const container::EReadError& error) {
         return {std::string(kContainerProblem) + error.what()};
+    } catch (const EDocumentDamaged& error) {
+        return {error.Problem()};
     }
-    return CheckDocumentCollection(collection);
+    return LoadAndCheck(collection, tables);
 }
 
 void OpenDocument(TDocumentCore& core, const std::filesystem::path& path,

@@ -5,15 +5,20 @@
 #include "document/document_file.h"
 #include "document/document_schema.h"
 #include "document/document_tables.h"
+#include "document/image_stream_checks.h"
 
 namespace qm::document {
 namespace {
 
-// Empties the collection when a command is done with it, also on failure.
+// Empties the collection when a command is done with it, also on failure,
+// and takes back the checks it was given.
 class TCollectionUse {
 public:
     explicit TCollectionUse(container::TStreamCollection& collection) : collection_(collection) {}
-    ~TCollectionUse() { collection_.DropAllStreams(); }
+    ~TCollectionUse() {
+        collection_.DropAllStreams();
+        collection_.CheckEntries = nullptr;
+    }
     TCollectionUse(const TCollectionUse&) = delete;
     TCollectionUse& operator=(const TCollectionUse&) = delete;
 
@@ -25,15 +30,16 @@ private:
 
 TReadDocument ReadDocumentImages(container::TStreamCollection& collection,
                                  const std::string& path) {
+    // Checked in tables of its own, so that a damaged file is refused
+    // before anything of the open document changes; the images already as
+    // they are read, so that a damaged one costs no more than its bytes up
+    // to the damage.
+    TDocumentTables scratch;
     const TCollectionUse use(collection);
+    collection.CheckEntries = ImageStreamChecks(scratch);
     TReadDocument read;
     read.Fingerprint = filesafety::LoadCollectionFile(collection, path);
-    {
-        // Checked in tables of its own, so that a damaged file is refused
-        // before anything of the open document changes.
-        TDocumentTables scratch;
-        LoadDocumentTables(collection, scratch);
-    }
+    LoadDocumentTables(collection, scratch);
     read.Images.Topics = collection.TakeStream(TopicsSchema().StreamName);
     read.Images.Articles = collection.TakeStream(ArticlesSchema().StreamName);
     return read;

@@ -196,7 +196,8 @@ bool TFileList::ListedFileExists(std::string_view name, FileKind kind) {
     return kind == FileKind::Disk && DiskFileExists(TrimSpaces(name));
 }
 
-int TFileList::ListMemoryView(std::string_view name, std::span<const std::uint8_t> bytes) {
+int TFileList::ListMemoryView(std::string_view name, std::span<const std::uint8_t> bytes,
+                              std::int64_t size, std::int64_t* wantedEnd) {
     std::lock_guard guard(lock_);
     if (BareFileName(name).empty()) return -kInvalidPath;
     auto found = Find(name, FileKind::Memory);
@@ -204,7 +205,8 @@ int TFileList::ListMemoryView(std::string_view name, std::span<const std::uint8_
         if ((*found)->OpenHandleCount() > 0) return -kAccessDenied;
         files_.erase(found);
     }
-    files_.push_back(std::make_unique<TMemoryView>(std::string(TrimSpaces(name)), bytes));
+    files_.push_back(
+        std::make_unique<TMemoryView>(std::string(TrimSpaces(name)), bytes, size, wantedEnd));
     return 0;
 }
 

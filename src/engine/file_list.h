@@ -43,8 +43,10 @@ public:
     bool ListedFileExists(std::string_view name, FileKind kind);
     // Lists a read-only memory file over `bytes`, which must stay alive
     // while it is listed, in place of a memory file of that name that is not
-    // open. 0, or a negated engine error code.
-    int ListMemoryView(std::string_view name, std::span<const std::uint8_t> bytes);
+    // open: the first bytes of a file of `size` bytes (see TMemoryView). 0,
+    // or a negated engine error code.
+    int ListMemoryView(std::string_view name, std::span<const std::uint8_t> bytes,
+                       std::int64_t size, std::int64_t* wantedEnd = nullptr);
 
 private:
     using Entry = std::unique_ptr<TAbstractFile>;

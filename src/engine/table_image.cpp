@@ -25,21 +25,46 @@ void TableImageLayout::EncodeTo(std::span<std::uint8_t> image) const {
         PutLittleEndian(image.data() + BlobAt() - kLengthSize, BlobLength);
 }
 
-bool TableImageLayout::DecodeFrom(std::span<const std::uint8_t> image, bool withBlob) {
-    const auto size = static_cast<std::int64_t>(image.size());
-    const auto lengthAt = [&](std::int64_t at, std::uint32_t& length) {
-        if (at + kLengthSize > size)
-            return false;
-        length = GetLittleEndian<std::uint32_t>(image.data() + at);
-        return length <= kMaxPartLength;
-    };
+std::int64_t TableImageLayout::PartAt(int part) const {
+    return part == 0 ? DataAt() : part == 1 ? IndexAt() : BlobAt();
+}
+
+std::uint32_t TableImageLayout::PartLength(int part) const {
+    return part == 0 ? DataLength : part == 1 ? IndexLength : BlobLength;
+}
+
+std::uint32_t& TableImageLayout::LengthOf(int part) {
+    return part == 0 ? DataLength : part == 1 ? IndexLength : BlobLength;
+}
+
+std::optional<int> TableImageLayout::DecodeKnown(std::span<const std::uint8_t> received,
+                                                 std::int64_t size, bool withBlob) {
     WithBlob = withBlob;
-    BlobLength = 0;
-    if (!lengthAt(0, DataLength) || !lengthAt(IndexAt() - kLengthSize, IndexLength))
-        return false;
-    if (withBlob && !lengthAt(BlobAt() - kLengthSize, BlobLength))
-        return false;
-    return Length() <= size;
+    DataLength = IndexLength = BlobLength = 0;
+    const auto present = static_cast<std::int64_t>(received.size());
+    int known = 0;
+    while (known < PartCount() && PartAt(known) <= present) {
+        const std::uint32_t length =
+            GetLittleEndian<std::uint32_t>(received.data() + PartAt(known) - kLengthSize);
+        if (length > kMaxPartLength)
+            return std::nullopt;
+        LengthOf(known++) = length;
+        const bool last = known == PartCount();
+        const std::int64_t end = PartAt(known - 1) + length + (last ? 0 : kLengthSize);
+        if (end > size)
+            return std::nullopt;
+        // Padding beyond the image's rounded-up size is no image's, and
+        // reading it would cost whatever the stream claims.
+        if (last && size > RoundUpToStep(Length(), kFileContentsStep))
+            return std::nullopt;
+    }
+    return known;
+}
+
+bool TableImageLayout::DecodeFrom(std::span<const std::uint8_t> image, bool withBlob) {
+    const std::optional<int> known =
+        DecodeKnown(image, static_cast<std::int64_t>(image.size()), withBlob);
+    return known && *known == PartCount();
 }
 
 TTableImage::~TTableImage() = default;

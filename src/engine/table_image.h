@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -16,7 +17,8 @@ class TFileHandler;
 // Where the parts of a table image lie: the data, index and (for tables
 // with blob fields) blob file's bytes, each behind its length as an
 // unsigned 32-bit little-endian number. Nothing else: no signature, and the
-// image is followed by zero padding that readers ignore.
+// image is followed by zero padding that readers ignore, up to the next
+// multiple of 65535 bytes.
 struct TableImageLayout {
     static constexpr std::int64_t kLengthSize = 4;
 
@@ -32,11 +34,28 @@ struct TableImageLayout {
     std::int64_t Length() const {
         return WithBlob ? BlobAt() + BlobLength : IndexAt() + IndexLength;
     }
+    // The parts in order: data, index and, with blob fields, blob.
+    int PartCount() const { return WithBlob ? 3 : 2; }
+    // Where part `part` begins, its length just before it; known once the
+    // lengths of the parts before it are.
+    std::int64_t PartAt(int part) const;
+    std::uint32_t PartLength(int part) const;
 
     // Writes the length prefixes; `image` holds at least Length() bytes.
     void EncodeTo(std::span<std::uint8_t> image) const;
-    // False when a length prefix or the part behind it runs past `image`.
+    // Takes the lengths whose prefixes lie in `received`, the first bytes of
+    // a stream of `size` bytes holding an image and its padding, and returns
+    // how many parts are known. Nothing as soon as a length cannot be a
+    // file's or what is known cannot fit the stream: each part and the next
+    // prefix within it, and less padding than one step of 65535 bytes after
+    // the last part.
+    std::optional<int> DecodeKnown(std::span<const std::uint8_t> received, std::int64_t size,
+                                   bool withBlob);
+    // The same for a whole stream: false unless every part is known.
     bool DecodeFrom(std::span<const std::uint8_t> image, bool withBlob);
+
+private:
+    std::uint32_t& LengthOf(int part);
 };
 
 // A table's image while it is taken out or put back, with the table's file

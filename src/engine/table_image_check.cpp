@@ -1,12 +1,14 @@
 #include "engine/table_image_check.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "engine/blob_file.h"
 #include "engine/data_file.h"
 #include "engine/data_table.h"
 #include "engine/engine_error.h"
 #include "engine/engine_error_codes.h"
 #include "engine/index_file.h"
-#include "engine/table_image.h"
 
 namespace qm::engine {
 namespace {
@@ -36,63 +38,130 @@ bool SameRecordLayout(const TDataFile& a, const TDataFile& b) {
     return true;
 }
 
-// Opens the part's bytes, where they lie, as a scratch file named like the
-// table's, so that what the checks raise names the table.
-void Load(TFileList& scratch, TFileHandler& file, const std::string& name,
-          std::span<const std::uint8_t> part) {
-    if (const int result = scratch.ListMemoryView(name, part); result < 0)
-        RaiseCode(static_cast<std::uint16_t>(-result));
-    file.SetFileName(name);
-    file.SetInMemory(true);
-    file.OpenNamedFile();
-}
+// The parts of an image, as far as they have arrived, opened where they
+// lie as scratch files named like the table's, so that what the checks
+// raise names the table.
+class TArrivedParts {
+public:
+    TArrivedParts(const TableImageLayout& layout, std::span<const std::uint8_t> received)
+        : layout_(layout), received_(received) {}
 
-void CheckParts(const TDataTable& table, const TableImageLayout& layout,
-                std::span<const std::uint8_t> image) {
-    const auto part = [&](std::int64_t at, std::uint32_t length) {
-        return image.subspan(static_cast<std::size_t>(at), length);
-    };
-    TFileList scratch;
+    void Load(TFileHandler& file, const std::string& name, int part) {
+        const std::int64_t at = layout_.PartAt(part);
+        const std::int64_t length = layout_.PartLength(part);
+        present_ =
+            std::clamp(static_cast<std::int64_t>(received_.size()) - at, std::int64_t{0}, length);
+        partAt_ = at;
+        wantedEnd_ = 0;
+        const auto bytes =
+            received_.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(present_));
+        if (const int result = scratch_.ListMemoryView(name, bytes, length, &wantedEnd_);
+            result < 0)
+            RaiseCode(static_cast<std::uint16_t>(-result));
+        file.SetFileName(name);
+        file.SetInMemory(true);
+        file.OpenNamedFile();
+    }
+
+    // Where in the image the last part's reads wanted to end, when that is
+    // beyond the bytes in: its checks then tell nothing yet.
+    std::optional<std::int64_t> Wanted() const {
+        if (wantedEnd_ <= present_)
+            return std::nullopt;
+        return partAt_ + wantedEnd_;
+    }
+
+    TFileList& Scratch() { return scratch_; }
+
+private:
+    const TableImageLayout& layout_;
+    std::span<const std::uint8_t> received_;
+    TFileList scratch_;
+    std::int64_t partAt_ = 0;
+    std::int64_t present_ = 0;
+    std::int64_t wantedEnd_ = 0;
+};
+
+// Checks the first `known` parts; nothing when they pass, or where in the
+// image the bytes a check needs end.
+std::optional<std::int64_t> CheckParts(const TDataTable& table, const TableImageLayout& layout,
+                                       int known, TArrivedParts& parts) {
     TScratchOwner owner;
-    TDataFile data(owner, scratch);
-    Load(scratch, data, table.FileNames().Data, part(layout.DataAt(), layout.DataLength));
+    TDataFile data(owner, parts.Scratch());
+    if (known < 1)
+        return std::nullopt;
+    parts.Load(data, table.FileNames().Data, 0);
     data.OpenDataFile();
     data.VerifyDataFile();
+    if (const auto wanted = parts.Wanted())
+        return wanted;
     if (!SameRecordLayout(data, table.DataFile())) {
         RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
     }
 
-    TIndexFile index(scratch);
+    if (known < 2)
+        return std::nullopt;
+    TIndexFile index(parts.Scratch());
     index.SetEnciphered(data.Encrypted());
-    Load(scratch, index, table.FileNames().Index, part(layout.IndexAt(), layout.IndexLength));
+    parts.Load(index, table.FileNames().Index, 1);
     index.ReadIndexHeader();
     index.VerifyIndexHeader(data.Descriptors());
+    if (const auto wanted = parts.Wanted())
+        return wanted;
     // Cursors on the table keep the key lengths and orders they built at
     // open, so the image must bring the very indexes the table has.
     if (!SameIndexDefinitions(index.Header(), table.IndexFile().Header()))
         RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
 
-    if (!layout.WithBlob)
-        return;
-    TBlobFile blob(scratch);
+    if (known < 3 || !layout.WithBlob)
+        return std::nullopt;
+    TBlobFile blob(parts.Scratch());
     blob.SetBlockSize(data.BlobBlockSize());
-    Load(scratch, blob, table.FileNames().Blob, part(layout.BlobAt(), layout.BlobLength));
+    parts.Load(blob, table.FileNames().Blob, 2);
     blob.ReadBlobHeader();
     blob.VerifyBlobFile();
+    return parts.Wanted();
+}
+
+std::optional<std::int64_t> CheckArrivedParts(const TDataTable& table,
+                                              const TableImageLayout& layout, int known,
+                                              std::span<const std::uint8_t> received) {
+    TArrivedParts parts(layout, received);
+    try {
+        return CheckParts(table, layout, known, parts);
+    } catch (const EEngineError& error) {
+        // A verdict on bytes still to come is no verdict.
+        if (const auto wanted = parts.Wanted())
+            return wanted;
+        // A part too short for its own header reads short, and a blob block
+        // size no block can have is refused; both are damage here.
+        if (error.ErrorCode() != kReadError && error.ErrorCode() != kBlobSettings)
+            throw;
+        RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
+    }
 }
 
 }  // namespace
 
 void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
                      std::span<const std::uint8_t> image) {
-    try {
-        CheckParts(table, layout, image);
-    } catch (const EEngineError& error) {
-        // A part too short for its own header reads short, and a blob block
-        // size no block can have is refused; both are damage here.
-        if (error.ErrorCode() != kReadError && error.ErrorCode() != kBlobSettings)
-            throw;
-        RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
+    // The whole image is in, so no check waits for more.
+    CheckArrivedParts(table, layout, layout.PartCount(), image);
+}
+
+void TImageArrivalCheck::Received(std::span<const std::uint8_t> received) {
+    if (passed_ || static_cast<std::int64_t>(received.size()) < needed_)
+        return;
+    TableImageLayout layout;
+    const std::optional<int> known = layout.DecodeKnown(received, size_, table_.HasBlobFields());
+    if (!known)
+        RaiseRecorded(kInvalidMemoryLength, table_.TableName(), "", "", "");
+    if (const auto wanted = CheckArrivedParts(table_, layout, *known, received)) {
+        needed_ = *wanted;
+    } else if (*known == layout.PartCount()) {
+        passed_ = true;
+    } else {
+        needed_ = layout.PartAt(*known);
     }
 }
 

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/table_image.h"
+
 namespace qm::engine {
 
 class TDataTable;
-struct TableImageLayout;
 
 // Checks a received image before it replaces anything: its three files
 // must pass the checks a table makes when it is first opened, its records
@@ -16,5 +17,27 @@ struct TableImageLayout;
 // files would raise (12035, 15878) or else 8961.
 void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
                      std::span<const std::uint8_t> image);
+
+// The same checks on an image while it arrives as a stream of a known size,
+// image and padding: each is made once the bytes it reads are in, so a
+// damaged or crafted stream is refused having cost no more than its bytes
+// up to the first header, length or part that does not hold. A stream the
+// layout cannot fit (TableImageLayout::DecodeKnown) raises 11017.
+class TImageArrivalCheck {
+public:
+    TImageArrivalCheck(const TDataTable& table, std::int64_t size) : table_(table), size_(size) {}
+
+    // `received`: the stream's first bytes, more at each call.
+    void Received(std::span<const std::uint8_t> received);
+    // Whether every part has passed.
+    bool Passed() const { return passed_; }
+
+private:
+    const TDataTable& table_;
+    std::int64_t size_;
+    // How many bytes must be in before a check can tell more.
+    std::int64_t needed_ = TableImageLayout::kLengthSize;
+    bool passed_ = false;
+};
 
 }  // namespace qm::engine

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "container/bit_writer.h"
+#include "container/lzh_block_writer.h"
 #include "container/lzh_codec.h"
+#include "container/lzh_symbol_buffer.h"
 #include "container/memory_stream.h"
 #include "container/stream_io.h"
 
@@ -68,17 +70,47 @@ inline std::vector<std::uint8_t> Fields(std::uint32_t length,
     return Contents(output);
 }
 
-// Blocks that each copy the byte before 65535 times 256 bytes at a time in
-// no bits at all, with single-symbol tables: 16 MiB of zeros from 7 bytes.
+// A block that copies the byte before 65535 times 256 bytes at a time in no
+// bits at all, with single-symbol tables: 16 MiB from 7 bytes.
+inline constexpr std::uint32_t kZeroBitBlockBytes = 65535u * 256u;
+
+inline void WriteZeroBitBlock(lzh::TBitWriter& writer) {
+    for (const TField& field : {TField{16, 65535}, TField{5, 0}, TField{5, 0}, TField{9, 0},
+                                TField{9, 509}, TField{4, 0}, TField{4, 0}})
+        writer.Write(field.Bits, field.Value);
+}
+
+// Zero-bit blocks after nothing: 16 MiB of zeros each.
 inline std::vector<std::uint8_t> ZeroBitBlocks(std::uint32_t length, int blocks) {
     TMemoryStream output;
     WriteLittleEndian(output, length);
     lzh::TBitWriter writer(output);
-    for (int block = 0; block < blocks; ++block) {
-        for (const TField& field : {TField{16, 65535}, TField{5, 0}, TField{5, 0}, TField{9, 0},
-                                    TField{9, 509}, TField{4, 0}, TField{4, 0}})
-            writer.Write(field.Bits, field.Value);
+    for (int block = 0; block < blocks; ++block)
+        WriteZeroBitBlock(writer);
+    writer.Finish();
+    return Contents(output);
+}
+
+// A compressed stream stating `length` bytes: `prefix` as literals, then
+// zeros to the length from zero-bit blocks, a few bytes however long.
+inline std::vector<std::uint8_t> ZeroFilledAfter(const std::vector<std::uint8_t>& prefix,
+                                                 std::uint32_t length) {
+    TMemoryStream output;
+    WriteLittleEndian(output, length);
+    lzh::TBitWriter writer(output);
+    lzh::TSymbolBuffer literals;
+    for (const std::uint8_t byte : prefix) {
+        if (literals.Full()) {
+            lzh::WriteBlock(writer, literals);
+            literals.Reset();
+        }
+        literals.AddLiteral(byte);
     }
+    // The zero-bit blocks repeat the byte before them.
+    literals.AddLiteral(0);
+    lzh::WriteBlock(writer, literals);
+    for (std::uint64_t filled = prefix.size() + 1; filled < length; filled += kZeroBitBlockBytes)
+        WriteZeroBitBlock(writer);
     writer.Finish();
     return Contents(output);
 }

@@ -26,6 +26,7 @@ using testing::Contents;
 using testing::DamagedAfterSevenWindows;
 using testing::RandomBytes;
 using testing::ZeroBitBlocks;
+using testing::ZeroFilledAfter;
 
 struct TSeed {
     const char* Target;
@@ -65,6 +66,14 @@ std::vector<std::uint8_t> StatedBeyondTheLastEntry() {
     stream.erase(stream.begin(), stream.begin() + 2);
     stream.push_back(0);
     return CompressedFile(Compress(stream));
+}
+
+// A compressed collection whose one entry claims 200 KiB, all zeros from
+// blocks that decode in no bits.
+std::vector<std::uint8_t> ClaimedEntry() {
+    const std::vector<std::uint8_t> stream = {1, 2, 3, 4,   5,   6,   7,   8, 1,    0, 0,
+                                              0, 4, 0, 'm', 'a', 'i', 'n', 0, 0x20, 3, 0};
+    return CompressedFile(ZeroFilledAfter(stream, stream.size() + (200u << 10)));
 }
 
 std::vector<std::uint8_t> RunsAndText() {
@@ -109,6 +118,7 @@ const std::vector<TSeed>& Seeds() {
         {"fuzz_collection", "zero_bit_bomb",
          [] { return CompressedFile(ZeroBitBlocks(1u << 18, 1)); }, false},
         {"fuzz_collection", "stated_beyond_last_entry", StatedBeyondTheLastEntry, false},
+        {"fuzz_collection", "claimed_entry", ClaimedEntry},
     };
     return seeds;
 }

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "codec_test_data.h"
 #include "container/corrupt_file.h"
+#include "container/entry_check.h"
 #include "container/file_io.h"
 #include "container/stream_cipher.h"
 #include "container/stream_error.h"
@@ -25,6 +30,7 @@ using testing::Compress;
 using testing::Contents;
 using testing::Expand;
 using testing::ZeroBitBlocks;
+using testing::ZeroFilledAfter;
 
 TMemoryStream Stream(std::string_view text) {
     return TMemoryStream(Bytes(text));
@@ -450,6 +456,98 @@ TEST_F(StreamCollectionFile, StoreRefusesWhatIsNotARegularFile) {
 
 TEST_F(StreamCollectionFile, MissingFileCannotBeOpened) {
     EXPECT_THROW(plain_.LoadCollectionFile(folder_ / "absent.qmr"), EFOpenError);
+}
+
+// What the checks of a read were shown: per entry, the sizes it saw.
+struct TShown {
+    std::map<std::string, std::vector<std::size_t>> Sizes;
+    std::map<std::string, std::uint32_t> Stated;
+};
+
+// Records every call and checks that each shows the entry's first bytes;
+// refuses an entry once it has been shown more than `refuseBeyond` bytes.
+class TRecordingCheck final : public TEntryCheck {
+public:
+    TRecordingCheck(TShown& shown, std::string name, std::size_t refuseBeyond)
+        : shown_(shown), name_(std::move(name)), refuseBeyond_(refuseBeyond) {}
+
+    void Received(std::span<const std::uint8_t> bytes) override {
+        auto& sizes = shown_.Sizes[name_];
+        sizes.push_back(bytes.size());
+        if (bytes.size() > refuseBeyond_)
+            throw std::runtime_error("refused " + name_);
+    }
+
+private:
+    TShown& shown_;
+    std::string name_;
+    std::size_t refuseBeyond_;
+};
+
+TEntryChecks Recording(TShown& shown, std::size_t refuseBeyond = SIZE_MAX) {
+    return [&shown, refuseBeyond](std::string_view name, std::uint32_t length) {
+        shown.Stated[std::string(name)] = length;
+        return std::make_unique<TRecordingCheck>(shown, std::string(name), refuseBeyond);
+    };
+}
+
+class StreamCollectionChecks : public ::testing::TestWithParam<bool> {};
+
+// A check sees its entry grow from a first small piece to the whole, and
+// the entry read is what was written.
+TEST_P(StreamCollectionChecks, EachEntryIsShownAsItArrives) {
+    TStreamCollection writer;
+    writer.Compressed = GetParam();
+    const auto big = ArticleText(3'000'000, 7);
+    TMemoryStream main(big);
+    writer.PutStream("main", main);
+    auto index = Stream("II");
+    writer.PutStream("index", index);
+    auto empty = Stream("");
+    writer.PutStream("empty", empty);
+
+    TStreamCollection reader;
+    TShown shown;
+    reader.CheckEntries = Recording(shown);
+    Read(reader, Written(writer));
+
+    EXPECT_EQ(Fetch(reader, "main"), big);
+    EXPECT_EQ(shown.Stated["main"], big.size());
+    EXPECT_EQ(shown.Stated["empty"], 0u);
+    EXPECT_EQ(shown.Sizes.count("empty"), 0u) << "no bytes, nothing to show";
+    EXPECT_EQ(shown.Sizes["index"], std::vector<std::size_t>{2});
+    const auto& sizes = shown.Sizes["main"];
+    ASSERT_GT(sizes.size(), 3u);
+    EXPECT_LE(sizes.front(), 4096u);
+    EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+    EXPECT_EQ(std::adjacent_find(sizes.begin(), sizes.end()), sizes.end()) << "each call more";
+    EXPECT_EQ(sizes.back(), big.size());
+    EXPECT_LT(sizes.size(), 40u) << "a long entry in few pieces";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StreamCollectionChecks, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Compressed" : "Plain"; });
+
+// An entry claiming 256 MiB in a few bytes of blocks that decode in no bits:
+// the check refuses it at its first bytes, so the read fails having
+// expanded next to nothing of it and leaves the collection as it was.
+TEST_F(StreamCollectionLoadFailure, CheckRefusesAClaimedEntryAtItsFirstBytes) {
+    constexpr std::uint32_t kClaimed = 256u << 20;
+    const std::vector<std::uint8_t> stream = {1, 2, 3, 4,   5,   6,   7, 8, 1, 0,   0,
+                                              0, 3, 0, 'b', 'i', 'g', 0, 0, 0, 0x10};
+    const auto file = FileOf({0x26, 0x20}, ZeroFilledAfter(stream, stream.size() + kClaimed));
+    ASSERT_LT(file.size(), 300u);
+
+    TShown shown;
+    plain_.CheckEntries = Recording(shown, 0);
+    RestartPeakResident();
+    const long before = PeakResidentKilobytes();
+    EXPECT_THROW(Read(plain_, file), std::runtime_error);
+    EXPECT_LT(PeakResidentKilobytes() - before, 16 * 1024) << "KiB taken to refuse it";
+    EXPECT_EQ(shown.Stated["big"], kClaimed);
+    EXPECT_EQ(shown.Sizes["big"], std::vector<std::size_t>{4096});
+    EXPECT_EQ(corruptCalls_, 0);
+    ExpectUnchanged();
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
+#include "codec_test_data.h"
+#include "container/collection_format.h"
 #include "container/stream_collection.h"
 #include "document/document_error.h"
 #include "document/document_tables.h"
+#include "document/image_stream_checks.h"
 #include "document_test_support.h"
 #include "engine/blob_slot.h"
 #include "engine/byte_order.h"
@@ -17,6 +21,8 @@
 #include "engine/index_header.h"
 #include "engine/index_key.h"
 #include "engine/record_header.h"
+#include "engine/table_image.h"
+#include "peak_memory.h"
 
 namespace qm::document {
 namespace {
@@ -357,6 +363,144 @@ TEST_P(DamagedDocument, IsReportedAndRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedDocument, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A compressed document file of one stream, "main", stating `length`
+// bytes: `image`, then zeros from blocks that decode in no bits, so that it
+// takes a few hundred bytes however much it claims.
+std::vector<std::uint8_t> ClaimingFile(const std::vector<std::uint8_t>& image,
+                                       std::uint32_t length) {
+    container::TMemoryStream stream;
+    container::TMemorySink sink(stream);
+    container::TCollectionHeader{1}.Encode(sink);
+    container::WriteLittleEndian(sink, std::uint16_t{4});
+    sink.Write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("main"), 4));
+    container::WriteLittleEndian(sink, length);
+    const auto header = stream.Size();
+    sink.Write(image);
+    std::vector<std::uint8_t> file = {container::TContainerFlags::kCompressed,
+                                      container::TContainerFlags::kNeither};
+    const auto payload =
+        container::testing::ZeroFilledAfter({stream.Bytes().begin(), stream.Bytes().end()},
+                                            static_cast<std::uint32_t>(header + length));
+    file.insert(file.end(), payload.begin(), payload.end());
+    return file;
+}
+
+// The articles image of an empty document, without its padding.
+std::vector<std::uint8_t> SoundArticlesImage() {
+    TDocumentTables tables;
+    const container::TMemoryStream image = tables.SaveImage(ArticlesSchema());
+    engine::TableImageLayout layout;
+    EXPECT_TRUE(layout.DecodeFrom(image.Bytes(), true));
+    return {image.Bytes().begin(), image.Bytes().begin() + layout.Length()};
+}
+
+void AddToPrefix(std::vector<std::uint8_t>& image, std::size_t at, std::uint32_t amount) {
+    engine::PutLittleEndian<std::uint32_t>(
+        image.data() + at, engine::GetLittleEndian<std::uint32_t>(image.data() + at) + amount);
+}
+
+// Where the articles image's index length lies.
+std::size_t IndexPrefixAt(const std::vector<std::uint8_t>& image) {
+    return 4 + engine::GetLittleEndian<std::uint32_t>(image.data());
+}
+
+struct ClaimingImage {
+    const char* Name;
+    std::function<std::vector<std::uint8_t>()> Image;
+};
+
+constexpr std::uint32_t kClaimed = 256u << 20;
+
+class ClaimingDocument : public ::testing::TestWithParam<ClaimingImage> {};
+
+// However much a stream claims, reading it ends at the first length or
+// header that does not hold, having taken little memory for it.
+TEST_P(ClaimingDocument, IsRefusedWithoutExpandingWhatItClaims) {
+    TempDirectory directory;
+    const auto path = directory.File("claiming.qmr");
+    const auto file = ClaimingFile(GetParam().Image(), kClaimed);
+    ASSERT_LT(file.size(), 4096u);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    RestartPeakResident();
+    const long before = PeakResidentKilobytes();
+    const std::vector<std::string> problems = CheckDocumentFile(path);
+    EXPECT_THROW(ReadDocumentContents(path), EDocumentDamaged);
+    EXPECT_ANY_THROW(InspectDocumentFile(path));
+    EXPECT_LT(PeakResidentKilobytes() - before, 32 * 1024) << "KiB taken to refuse it";
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems[0].rfind("data.dat: image refused", 0), 0u) << problems[0];
+}
+
+// Shows an entry to its check and notes how far it was shown.
+class TFurthestShown final : public container::TEntryCheck {
+public:
+    TFurthestShown(std::unique_ptr<container::TEntryCheck> check, std::size_t& furthest)
+        : check_(std::move(check)), furthest_(furthest) {}
+
+    void Received(std::span<const std::uint8_t> bytes) override {
+        furthest_ = std::max(furthest_, bytes.size());
+        if (check_)
+            check_->Received(bytes);
+    }
+
+private:
+    std::unique_ptr<container::TEntryCheck> check_;
+    std::size_t& furthest_;
+};
+
+TEST_P(ClaimingDocument, IsRefusedHavingExpandedLittleOfIt) {
+    TDocumentTables tables;
+    const container::TEntryChecks checks = ImageStreamChecks(tables);
+    std::size_t furthest = 0;
+    container::TStreamCollection collection;
+    collection.CheckEntries = [&](std::string_view name, std::uint32_t length) {
+        return std::make_unique<TFurthestShown>(checks(name, length), furthest);
+    };
+    container::TMemoryStream file(ClaimingFile(GetParam().Image(), kClaimed));
+    try {
+        collection.ReadCollection(file);
+        ADD_FAILURE() << "read in full";
+    } catch (const EDocumentDamaged& error) {
+        EXPECT_EQ(error.Problem().rfind("data.dat: image refused", 0), 0u) << error.Problem();
+    }
+    EXPECT_LE(furthest, 64u * 1024) << "bytes expanded";
+    EXPECT_TRUE(collection.StreamNames().empty());
+
+    // The same file claiming less seeds the document fuzzer, whose inputs
+    // may not claim as much.
+    const auto seed = ClaimingFile(GetParam().Image(), 32u << 20);
+    TempDirectory directory;
+    const auto path = directory.File("seed.qmr");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
+    KeepAsFuzzSeed(path, std::string("claiming_") + GetParam().Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, ClaimingDocument,
+    ::testing::Values(ClaimingImage{"Zeros", [] { return std::vector<std::uint8_t>{}; }},
+                      ClaimingImage{"DataLengthBeyondTheStream",
+                                    [] {
+                                        return std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x7F};
+                                    }},
+                      // Sound parts, then padding far beyond the image's last step.
+                      ClaimingImage{"SoundImageThenZeros", SoundArticlesImage},
+                      ClaimingImage{"DataLengthUnlikeItsHeader",
+                                    [] {
+                                        auto image = SoundArticlesImage();
+                                        AddToPrefix(image, 0, 128u << 20);
+                                        return image;
+                                    }},
+                      ClaimingImage{"IndexLengthUnlikeItsHeader",
+                                    [] {
+                                        auto image = SoundArticlesImage();
+                                        AddToPrefix(image, IndexPrefixAt(image), 128u << 20);
+                                        return image;
+                                    }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace qm::document

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 
 #include "engine/byte_order.h"
 #include "engine/index_checker.h"
 #include "engine/table_image.h"
+#include "engine/table_image_check.h"
 #include "engine/table_test_support.h"
 
 namespace qm::engine::testing {
@@ -172,6 +175,38 @@ TEST_P(TableImageDamageTest, RefusedImageLeavesTheTableUntouched) {
     EXPECT_TRUE(CheckIndexFile(table_->IndexFile()).Sound());
 }
 
+// How a check took a stream: the bytes in when it raised and the code it
+// raised, or 0 and 0.
+struct TRefusal {
+    std::size_t In = 0;
+    std::uint16_t Code = 0;
+};
+
+// Shows `image` to the check as a stream arriving `piece` bytes at a time.
+TRefusal FeedInPieces(TImageArrivalCheck& check, const std::vector<std::uint8_t>& image,
+                      std::size_t piece) {
+    for (std::size_t in = std::min(piece, image.size());; in = std::min(in + piece, image.size())) {
+        try {
+            check.Received(std::span(image).first(in));
+        } catch (const EEngineError& error) {
+            return {in, error.ErrorCode()};
+        }
+        if (in == image.size())
+            return {};
+    }
+}
+
+// Checked while it arrives, an image is refused as applying it would be.
+TEST_P(TableImageDamageTest, RefusedAsItArrives) {
+    AddNotes(12);
+    ImageParts parts = PartsOf(TakeImage());
+    GetParam().Damage(parts);
+    const auto image = parts.Join(true);
+    TImageArrivalCheck check(*table_, static_cast<std::int64_t>(image.size()));
+    EXPECT_EQ(FeedInPieces(check, image, 1000).Code, GetParam().Code);
+    EXPECT_FALSE(check.Passed());
+}
+
 void PutByte(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint8_t value) {
     bytes.at(at) = value;
 }
@@ -249,6 +284,52 @@ INSTANTIATE_TEST_SUITE_P(
                     kHeaderCorrupt},
         ImageDamage{"BlobShorterThanHeader", [](auto& p) { p.Blob.resize(10); }, kHeaderCorrupt}),
     [](const auto& info) { return info.param.Name; });
+
+// However the stream is cut into pieces, a check never judges a part on
+// bytes still to come.
+TEST_F(TableImageApplyTest, SoundImagePassesInAnyPieces) {
+    AddNotes(30);
+    const auto image = TakeImage();
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{61440}, image.size()}) {
+        TImageArrivalCheck check(*table_, static_cast<std::int64_t>(image.size()));
+        EXPECT_EQ(FeedInPieces(check, image, piece).Code, 0) << piece;
+        EXPECT_TRUE(check.Passed()) << piece;
+    }
+}
+
+// A header that does not hold is refused once its own bytes are in, not
+// after the rest of a stream that may claim anything.
+TEST_F(TableImageApplyTest, DamagedHeaderIsRefusedOnceItsBytesAreIn) {
+    AddNotes(12);
+    const ImageParts sound = PartsOf(TakeImage());
+    constexpr std::size_t kPiece = 64;
+    const std::size_t dataHeader = 4 + 127 + 3 * 768;
+    const std::size_t indexHeader = 4 + sound.Data.size() + 4 + 4096;
+    struct TCase {
+        const char* Name;
+        std::function<void(ImageParts&)> Damage;
+        std::size_t DecidedBy;
+    };
+    for (const TCase& c : {
+             TCase{"record size", [](auto& p) { PutByte(p.Data, 21, 0x10); }, dataHeader},
+             TCase{"field count",
+                   [](auto& p) { PutLittleEndian<std::uint16_t>(p.Data.data() + 23, 60000); },
+                   4 + 127},
+             TCase{"next page offset",
+                   [](auto& p) { AddToInt32(p.Index, kNextPageOffsetAt, 4096); }, indexHeader},
+         }) {
+        ImageParts parts = sound;
+        c.Damage(parts);
+        // Much more data behind the damage than the header.
+        parts.Blob.resize(parts.Blob.size() + (1u << 20));
+        const auto image = parts.Join(true);
+        TImageArrivalCheck check(*table_, static_cast<std::int64_t>(image.size()));
+        const TRefusal refusal = FeedInPieces(check, image, kPiece);
+        EXPECT_NE(refusal.Code, 0) << c.Name;
+        EXPECT_LT(refusal.In, c.DecidedBy + kPiece) << c.Name;
+    }
+}
 
 TEST_F(TableImageApplyTest, ImageCutShortIsRefusedAndLeavesTheTableUntouched) {
     AddNotes(12);

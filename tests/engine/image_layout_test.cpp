@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/byte_order.h"
@@ -33,6 +36,28 @@ TEST(TableImageLayoutTest, PartsFollowTheirLengthsInOrder) {
 
     ASSERT_TRUE(layout.DecodeFrom(ImageOf(3, 2, std::nullopt, 0), false));
     EXPECT_EQ(layout.Length(), 3 + 2 + 8) << "no blob part without blob fields";
+    EXPECT_TRUE(layout.DecodeFrom(ImageOf(10, 5, std::nullopt, 65535 - 23), false))
+        << "padded up to one step";
+}
+
+// While a stream of 36 bytes arrives, each length is taken once its prefix
+// is in; a length the stream cannot hold is refused at once.
+TEST(TableImageLayoutTest, LengthsAreKnownAsTheirPrefixesArrive) {
+    const std::vector<std::uint8_t> image = ImageOf(10, 5, 9, 0);
+    const std::vector<std::pair<std::size_t, int>> known = {{0, 0},  {3, 0},  {4, 1},  {17, 1},
+                                                            {18, 2}, {26, 2}, {27, 3}, {36, 3}};
+    for (const auto& [in, parts] : known) {
+        TableImageLayout layout;
+        const std::optional<int> decoded = layout.DecodeKnown(std::span(image).first(in), 36, true);
+        ASSERT_TRUE(decoded.has_value()) << in;
+        EXPECT_EQ(*decoded, parts) << in;
+    }
+    TableImageLayout layout;
+    EXPECT_FALSE(layout.DecodeKnown(std::span(image).first(4), 17, true)) << "no room for X";
+    EXPECT_FALSE(layout.DecodeKnown(std::span(image).first(18), 26, true)) << "no room for B";
+    EXPECT_FALSE(layout.DecodeKnown(std::span(image).first(27), 35, true)) << "blob cut";
+    EXPECT_FALSE(layout.DecodeKnown(std::span(image).first(27), 36 + 65535, true))
+        << "more padding than a step";
 }
 
 struct CutCase {
@@ -60,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"NoIndexPrefix", Cut(ImageOf(10, 5, std::nullopt, 0), 14), false},
                       CutCase{"IndexCut", Cut(ImageOf(10, 5, std::nullopt, 0), 22), false},
                       CutCase{"NoBlobPrefix", ImageOf(10, 5, std::nullopt, 2), true},
-                      CutCase{"BlobCut", Cut(ImageOf(10, 5, 9, 0), 30), true}),
+                      CutCase{"BlobCut", Cut(ImageOf(10, 5, 9, 0), 30), true},
+                      // Beyond the next multiple of 65535 lies no image's padding.
+                      CutCase{"PaddingBeyondItsStep", ImageOf(10, 5, std::nullopt, 65535 - 22),
+                              false}),
     [](const auto& info) { return info.param.Name; });
 
 class TableImageSizeTest : public TableFixture {
