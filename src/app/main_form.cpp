@@ -90,10 +90,11 @@ TMainForm::TMainForm(TProgramEnvironment environment)
     BuildMenus();
     ConnectDocument();
     BuildOutsideChangeBar();
-    // The client area is drawn for 772 x 502; the window never gets smaller,
-    // so that no control covers another.
+    // The client area is drawn for 772 x 502 and never gets smaller, so that
+    // no control covers another: the window grows instead when the find
+    // panel docks beside it.
+    client_->setMinimumSize(kClientWidth, kClientHeight);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    setMinimumSize(size());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     TreeView->setFocus();
@@ -304,11 +305,6 @@ void TMainForm::SpdULClick() {
 
 void TMainForm::SpdEditClick() {
     RichEdit->OpenFullEditor();
-}
-
-void TMainForm::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    FormResize();
 }
 
 void TMainForm::FormClose() {

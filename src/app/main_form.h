@@ -149,8 +149,8 @@ public:
     // Find in all articles, docked beside the tree; hidden until asked for.
     QDockWidget* FindDock = nullptr;
     TFindPanel* FindPanel = nullptr;
-    // Over the top of the editor while another program has changed, deleted
-    // or moved the document's file.
+    // Above the editor, which gives up the room, while another program has
+    // changed, deleted or moved the document's file.
     TOutsideChangeBar* OutsideChangeBar = nullptr;
     TDiskWatcher& DiskWatcher() const { return *diskWatcher_; }
     std::vector<QToolButton*> ToolButtons;
@@ -235,12 +235,16 @@ public:
     int DockedWidth() const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Keeps Undo and Redo keys in the editor, read-only or not.
+    // Applies the resize rule whenever the client area changes size (with
+    // the window, or beside the docked find panel), and keeps Undo and Redo
+    // keys in the editor, read-only or not.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the editor's top lies while no bar sits above it.
+    static constexpr int kEditorTop = 80;
+
     void BuildControls();
     void BuildMenus();
     void BuildToolBar();
@@ -248,7 +252,6 @@ private:
     void BuildExportMenu(QMenu* file, QAction* before);
     void BuildOutsideChangeBar();
     void ShowDiskState(filesafety::TDiskState state);
-    void PlaceOutsideChangeBar();
     // After a file command: the caption, and the watch on the file.
     void ShowFileState();
     void StartRecovery(const std::filesystem::path& folder);
