@@ -27,6 +27,9 @@ QString ResultHtml(const search::TSearchHit& hit) {
 TFindPanel::TFindPanel(QWidget* parent, document::TDocumentCore& core)
     : QWidget(parent), follower_(core) {
     setObjectName(QStringLiteral("FindPanel"));
+    // Room for a result's topic, title and snippet: the window grows by this
+    // much when the panel docks, the article side keeping its own width.
+    setMinimumWidth(250);
     Field = new QLineEdit(this);
     Field->setObjectName(QStringLiteral("FindField"));
     Field->setPlaceholderText(QStringLiteral("Find in all articles"));

@@ -9,6 +9,7 @@
 #include "app/db_navigator.h"
 #include "app/db_rich_edit.h"
 #include "app/document_tree_view.h"
+#include "app/find_panel.h"
 #include "app/link_label.h"
 #include "app/outside_change_bar.h"
 #include "app/settings_store.h"
@@ -255,6 +256,7 @@ TEST_F(MainFormStartUp, DockedFindPanelWidensTheWindowAndTheControlsFollowTheCli
     QTRY_VERIFY(window.DockedWidth() > 0);
     QTRY_COMPARE(window.width(), normal + window.DockedWidth());
     EXPECT_EQ(window.ClientArea()->width(), 772);
+    EXPECT_GE(window.FindPanel->width(), 250) << "room for the results";
     ExpectLayout(window, ExpectedLayout::ForClient(window));
     ExpectNothingOverlaps(window);
 
