@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     saved = Save(*window, output, "screenshot-table.png") && saved;
 
     window->FindInAll1Click();
-    window->FindPanel->Field->setText(QStringLiteral("river"));
+    window->FindPanel->Field->setText(QStringLiteral("the"));
     window->FindPanel->Refresh();
     window->FindPanel->ShowResult(0);
     QCoreApplication::processEvents();
@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
 
     // Unsaved work, and another program rewriting the file meanwhile.
     window->History().AddTopic("Gardening");
+    tree.setCurrentIndex(tree.Model().ArticleIndex(1, 0));
     qm::document::DocumentContents changed = SampleDocument();
     changed.Articles.pop_back();
     qm::document::WriteDocumentContents(changed, document);
