@@ -1,8 +1,12 @@
 #include "app/find_panel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace qm::app {
@@ -22,11 +26,49 @@ QString ResultHtml(const search::TSearchHit& hit) {
              Escaped(hit.Snippet.Match), Escaped(hit.Snippet.After));
 }
 
+// Draws a result's rich text over the row's usual background. Only the rows
+// in view are drawn, so a long list costs what a short one does; every row
+// is two lines high, so none is laid out to be measured.
+class TResultDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        row.text.clear();
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, option.widget);
+        QTextDocument text;
+        text.setDefaultFont(option.font);
+        text.setDocumentMargin(kMargin);
+        QTextOption lines;
+        lines.setWrapMode(QTextOption::NoWrap);
+        text.setDefaultTextOption(lines);
+        text.setHtml(index.data(TFindPanel::kResultHtmlRole).toString());
+        painter->save();
+        painter->translate(option.rect.topLeft());
+        text.drawContents(painter, QRectF(0, 0, option.rect.width(), option.rect.height()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), 2 * option.fontMetrics.lineSpacing() + 2 * kMargin + 2};
+    }
+
+private:
+    static constexpr int kMargin = 2;
+};
+
 }  // namespace
 
 TFindPanel::TFindPanel(QWidget* parent, document::TDocumentCore& core)
     : QWidget(parent), follower_(core) {
     setObjectName(QStringLiteral("FindPanel"));
+    // Room for a result's topic, title and snippet: the window grows by this
+    // much when the panel docks, the article side keeping its own width.
+    setMinimumWidth(250);
     Field = new QLineEdit(this);
     Field->setObjectName(QStringLiteral("FindField"));
     Field->setPlaceholderText(QStringLiteral("Find in all articles"));
@@ -34,8 +76,9 @@ TFindPanel::TFindPanel(QWidget* parent, document::TDocumentCore& core)
     Count = new QLabel(this);
     Results = new QListWidget(this);
     Results->setObjectName(QStringLiteral("FindResults"));
-    Results->setWordWrap(true);
     Results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Results->setUniformItemSizes(true);
+    Results->setItemDelegate(new TResultDelegate(Results));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(Field);
@@ -53,12 +96,11 @@ void TFindPanel::Refresh() {
     Results->clear();
     for (const search::TSearchHit& hit : hits_) {
         auto* item = new QListWidgetItem(Results);
-        auto* label = new QLabel(ResultHtml(hit));
-        label->setTextFormat(Qt::RichText);
-        label->setContentsMargins(2, 2, 2, 2);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        item->setSizeHint(label->sizeHint());
-        Results->setItemWidget(item, label);
+        // Plain text too, for the list's type-ahead and for screen readers.
+        item->setText(
+            QStringLiteral("%1 \u203a %2")
+                .arg(QString::fromStdString(hit.Topic), QString::fromStdString(hit.Title)));
+        item->setData(kResultHtmlRole, ResultHtml(hit));
     }
     if (Field->text().trimmed().isEmpty())
         Count->clear();

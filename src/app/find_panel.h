@@ -20,6 +20,8 @@ class TFindPanel final : public QWidget {
 public:
     // At most this many results are listed; the count line gives the rest.
     static constexpr std::size_t kShownResults = 200;
+    // A result's lines as rich text, the hit marked: what its row draws.
+    static constexpr int kResultHtmlRole = Qt::UserRole;
 
     TFindPanel(QWidget* parent, document::TDocumentCore& core);
 

@@ -73,6 +73,11 @@ TProgramEnvironment TProgramEnvironment::Default(std::vector<std::string> argume
     environment.Arguments = std::move(arguments);
     environment.RefreshDesktop = &RefreshDesktopCaches;
     environment.RecoveryFolder = DefaultRecoveryFolder();
+    // Tests that crash the program on purpose need a copy within moments.
+    bool number = false;
+    const int interval = qEnvironmentVariableIntValue("QUILLMERE_RECOVERY_INTERVAL_MS", &number);
+    if (number && interval > 0)
+        environment.RecoveryInterval = std::chrono::milliseconds(interval);
     return environment;
 }
 
@@ -90,14 +95,15 @@ TMainForm::TMainForm(TProgramEnvironment environment)
     BuildMenus();
     ConnectDocument();
     BuildOutsideChangeBar();
-    // The client area is drawn for 772 x 502; the window never gets smaller,
-    // so that no control covers another.
+    // The client area is drawn for 772 x 502 and never gets smaller, so that
+    // no control covers another: the window grows instead when the find
+    // panel docks beside it.
+    client_->setMinimumSize(kClientWidth, kClientHeight);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-    setMinimumSize(size());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     TreeView->setFocus();
-    StartRecovery(environment.RecoveryFolder);
+    StartRecovery(environment.RecoveryFolder, environment.RecoveryInterval);
     StartUp(environment);
     OfferRecoveryCopies();
     BuildFindPanel();
@@ -304,11 +310,6 @@ void TMainForm::SpdULClick() {
 
 void TMainForm::SpdEditClick() {
     RichEdit->OpenFullEditor();
-}
-
-void TMainForm::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    FormResize();
 }
 
 void TMainForm::FormClose() {

@@ -2,8 +2,10 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -71,6 +73,8 @@ struct TProgramEnvironment {
     std::function<void(const std::filesystem::path& dataHome)> RefreshDesktop;
     // Where recovery copies are kept; empty keeps none.
     std::filesystem::path RecoveryFolder;
+    // How often a recovery copy is written while there are unsaved changes.
+    std::chrono::milliseconds RecoveryInterval = std::chrono::minutes(2);
 
     // The running program's settings file, data folder and desktop refresh.
     static TProgramEnvironment Default(std::vector<std::string> arguments);
@@ -149,8 +153,8 @@ public:
     // Find in all articles, docked beside the tree; hidden until asked for.
     QDockWidget* FindDock = nullptr;
     TFindPanel* FindPanel = nullptr;
-    // Over the top of the editor while another program has changed, deleted
-    // or moved the document's file.
+    // Above the editor, which gives up the room, while another program has
+    // changed, deleted or moved the document's file.
     TOutsideChangeBar* OutsideChangeBar = nullptr;
     TDiskWatcher& DiskWatcher() const { return *diskWatcher_; }
     std::vector<QToolButton*> ToolButtons;
@@ -217,6 +221,8 @@ public:
     // Returns once the copy on its way is written.
     void WaitForRecoveryCopy();
     QTimer* RecoveryTimer = nullptr;
+    // The note that a recovery copy could not be written, while it is open.
+    QMessageBox* RecoveryFailureNote() const { return recoveryNote_; }
     // The About box while it is open.
     TAboutBox* AboutBox() const;
     // Writes the article through `printer`: page by page within 1 cm margins,
@@ -235,12 +241,16 @@ public:
     int DockedWidth() const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Keeps Undo and Redo keys in the editor, read-only or not.
+    // Applies the resize rule whenever the client area changes size (with
+    // the window, or beside the docked find panel), and keeps Undo and Redo
+    // keys in the editor, read-only or not.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the editor's top lies while no bar sits above it.
+    static constexpr int kEditorTop = 80;
+
     void BuildControls();
     void BuildMenus();
     void BuildToolBar();
@@ -248,10 +258,12 @@ private:
     void BuildExportMenu(QMenu* file, QAction* before);
     void BuildOutsideChangeBar();
     void ShowDiskState(filesafety::TDiskState state);
-    void PlaceOutsideChangeBar();
     // After a file command: the caption, and the watch on the file.
     void ShowFileState();
-    void StartRecovery(const std::filesystem::path& folder);
+    void StartRecovery(const std::filesystem::path& folder, std::chrono::milliseconds interval);
+    // On the window's thread once a copy was written, or failed to be:
+    // the first failure after a good write is told, the rest are not.
+    void RecoveryCopyWritten(const QString& failure);
     // At start: each copy left behind with work its file lacks is offered
     // back (Restore / Discard / Decide Later).
     void OfferRecoveryCopies();
@@ -286,6 +298,8 @@ private:
     std::unique_ptr<document::TRecoveryWriter> recovery_;
     // Declared after the writer, so that it is waited for first.
     std::future<void> recoveryWrite_;
+    bool recoveryFailureTold_ = false;
+    QPointer<QMessageBox> recoveryNote_;
     QWidget* client_ = nullptr;
     TreeFontSetting categoryFont_;
     TreeFontSetting articleFont_;

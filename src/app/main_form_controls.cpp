@@ -53,8 +53,8 @@ void TMainForm::BuildControls() {
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client_);
-    // The controls follow the client area, which the docked find panel
-    // narrows without resizing the window.
+    // The controls follow the client area, which changes with the window
+    // and beside the docked find panel.
     client_->installEventFilter(this);
     document::TDocumentCore& core = Core();
 
@@ -67,8 +67,8 @@ void TMainForm::BuildControls() {
 
     lblArticle = AddLabel(client_, "lblArticle", QStringLiteral("Article"), 312, 52);
     EditTitle = Place(new TDBEdit(client_, *prompts_), "EditTitle", 352, 48, 409, 21);
-    RichEdit =
-        Place(new TDBRichEdit(client_, *prompts_, *spelling_), "RichEdit", 312, 80, 449, 321);
+    RichEdit = Place(new TDBRichEdit(client_, *prompts_, *spelling_), "RichEdit", 312, kEditorTop,
+                     449, 321);
 
     Panel1 = Place(new QFrame(client_), "Panel1", 312, 408, 449, 25);
     Panel1->setFrameStyle(QFrame::NoFrame);

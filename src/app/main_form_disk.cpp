@@ -1,5 +1,5 @@
 // The document's file changed, deleted or moved by another program: the
-// bar over the editor and what its buttons do.
+// bar above the editor and what its buttons do.
 #include <optional>
 
 #include "app/db_rich_edit.h"
@@ -14,6 +14,7 @@ namespace qm::app {
 
 void TMainForm::BuildOutsideChangeBar() {
     OutsideChangeBar = new TOutsideChangeBar(client_);
+    connect(OutsideChangeBar, &TOutsideChangeBar::visibilityChanged, this, &TMainForm::FormResize);
     diskWatcher_ = new TDiskWatcher(*manager_, this);
     connect(diskWatcher_, &TDiskWatcher::checked, this,
             [this](filesafety::TDiskState state) { ShowDiskState(state); });
@@ -36,14 +37,8 @@ void TMainForm::ShowDiskState(filesafety::TDiskState state) {
     if (closing_)
         return;
     OutsideChangeBar->Show(state, Core().DocumentModified);
-    PlaceOutsideChangeBar();
-}
-
-void TMainForm::PlaceOutsideChangeBar() {
-    if (!OutsideChangeBar || !RichEdit)
-        return;
-    OutsideChangeBar->setGeometry(RichEdit->x(), RichEdit->y(), RichEdit->width(),
-                                  OutsideChangeBar->sizeHint().height());
+    // The message may need another line now.
+    FormResize();
 }
 
 void TMainForm::ShowFileState() {

@@ -12,6 +12,7 @@
 #include "app/document_tree_view.h"
 #include "app/link_label.h"
 #include "app/main_form.h"
+#include "app/outside_change_bar.h"
 
 namespace qm::app {
 namespace {
@@ -23,6 +24,8 @@ namespace {
 // bar, and give a different layout on every desktop.
 constexpr int kFrameWidth = 2 * 3;
 constexpr int kCaptionAndFrameHeight = 19 + 2 * 3;
+// Between the outside-change bar and the editor below it.
+constexpr int kBarGap = 4;
 
 void SetLeft(QWidget* control, int left) {
     control->move(left, control->y());
@@ -58,6 +61,15 @@ void TMainForm::FormResize() {
     const int W = OuterSize().width() - DockedWidth();
     const int H = OuterSize().height();
     SetWidth(RichEdit, W - RichEdit->x() - 16);
+    // The outside-change bar takes the editor's top while it is shown; the
+    // editor's bottom, and all below it, stay where they are.
+    if (OutsideChangeBar && !OutsideChangeBar->isHidden()) {
+        const int bar = OutsideChangeBar->HeightFor(RichEdit->width());
+        OutsideChangeBar->setGeometry(RichEdit->x(), kEditorTop, RichEdit->width(), bar);
+        SetTop(RichEdit, kEditorTop + bar + kBarGap);
+    } else {
+        SetTop(RichEdit, kEditorTop);
+    }
     SetHeight(RichEdit, H - RichEdit->y() - 137);
     SetHeight(TreeView, H - 101);
     SetTop(Panel1, RichEdit->y() + RichEdit->height());
@@ -75,8 +87,7 @@ void TMainForm::FormResize() {
     SetTop(URLLabel, lblURL->y());
     SetLeft(URLLabel, EditURL->x() + EditURL->width() + 8);
     // The toolbar lies along the top edge.
-    SetWidth(ToolBar1, width());
-    PlaceOutsideChangeBar();
+    SetWidth(ToolBar1, client_->width());
 }
 
 }  // namespace qm::app

@@ -2,13 +2,16 @@
 // unsaved changes, removed once it is saved or closed and on a clean exit;
 // at start, copies left behind by a run that ended otherwise are offered
 // back.
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 #include <exception>
 #include <system_error>
 
 #include "app/document_manager.h"
 #include "app/main_form.h"
+#include "app/stored_text.h"
 #include "app/user_prompts.h"
 #include "document/recovery_copy.h"
 #include "filesafety/state_folder.h"
@@ -24,14 +27,15 @@ std::filesystem::path DefaultRecoveryFolder() {
     }
 }
 
-void TMainForm::StartRecovery(const std::filesystem::path& folder) {
+void TMainForm::StartRecovery(const std::filesystem::path& folder,
+                              std::chrono::milliseconds interval) {
     std::error_code failed;
     if (folder.empty() || (std::filesystem::create_directories(folder, failed), failed))
         return;
     recoveryFolder_ = folder;
     recovery_ = std::make_unique<document::TRecoveryWriter>(folder);
     RecoveryTimer = new QTimer(this);
-    RecoveryTimer->setInterval(std::chrono::minutes(2));
+    RecoveryTimer->setInterval(interval);
     connect(RecoveryTimer, &QTimer::timeout, this, &TMainForm::SaveRecoveryCopy);
     RecoveryTimer->start();
 }
@@ -43,21 +47,47 @@ void TMainForm::SaveRecoveryCopy() {
     document::TRecoverySnapshot snapshot = recovery_->Take(Core());
     // Compressing and writing happen beside the window, which goes on
     // taking keys.
-    recoveryWrite_ = std::async(std::launch::async,
-                                [writer = recovery_.get(), copy = std::move(snapshot)]() mutable {
-                                    writer->Write(std::move(copy));
-                                });
+    recoveryWrite_ = std::async(
+        std::launch::async, [this, writer = recovery_.get(), copy = std::move(snapshot)]() mutable {
+            QString failure;
+            try {
+                writer->Write(std::move(copy));
+            } catch (const std::exception& error) {
+                failure = MessageText(error.what());
+            }
+            // The window outlives the write (its destructor waits for it),
+            // and hears of it on its own thread.
+            QMetaObject::invokeMethod(
+                this, [this, failure] { RecoveryCopyWritten(failure); }, Qt::QueuedConnection);
+        });
 }
 
 void TMainForm::WaitForRecoveryCopy() {
-    if (!recoveryWrite_.valid())
-        return;
-    try {
+    if (recoveryWrite_.valid())
         recoveryWrite_.get();
-    } catch (const std::exception&) {
-        // A copy that cannot be written does not stop the user's work; the
-        // next one is tried two minutes later.
+}
+
+void TMainForm::RecoveryCopyWritten(const QString& failure) {
+    if (failure.isEmpty()) {
+        recoveryFailureTold_ = false;
+        return;
     }
+    // A copy that cannot be written does not stop the user's work: the note
+    // waits beside the window, and the next copy is tried at the next tick.
+    if (recoveryFailureTold_ || closing_)
+        return;
+    recoveryFailureTold_ = true;
+    recoveryNote_ =
+        new QMessageBox(QMessageBox::Warning, QApplication::applicationName(),
+                        QStringLiteral("Could not write the recovery copy: %1").arg(failure),
+                        QMessageBox::Ok, this);
+    recoveryNote_->setObjectName(QStringLiteral("RecoveryFailureNote"));
+    recoveryNote_->setInformativeText(
+        QStringLiteral("Quillmere tries again while there are unsaved changes; saving the "
+                       "document keeps them safe."));
+    recoveryNote_->setWindowModality(Qt::NonModal);
+    recoveryNote_->setAttribute(Qt::WA_DeleteOnClose);
+    recoveryNote_->show();
 }
 
 void TMainForm::DiscardRecoveryCopy() {

@@ -17,6 +17,8 @@ TOutsideChangeBar::TOutsideChangeBar(QWidget* parent) : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 2, 6, 2);
     Message = new QLabel(this);
+    // A narrow editor gets a taller bar rather than a cut message.
+    Message->setWordWrap(true);
     row->addWidget(Message, 1);
     const auto button = [this, row](const QString& text, void (TOutsideChangeBar::*clicked)()) {
         auto* control = new QPushButton(text, this);
@@ -46,7 +48,18 @@ void TOutsideChangeBar::Show(filesafety::TDiskState state, bool modified) {
     KeepButton->setVisible(!missing && modified);
     SaveButton->setVisible(missing);
     show();
-    raise();
+}
+
+int TOutsideChangeBar::HeightFor(int width) const {
+    const int wrapped = heightForWidth(width);
+    return wrapped > 0 ? wrapped : sizeHint().height();
+}
+
+void TOutsideChangeBar::setVisible(bool visible) {
+    const bool changed = visible == isHidden();
+    QFrame::setVisible(visible);
+    if (changed)
+        emit visibilityChanged();
 }
 
 }  // namespace qm::app

@@ -103,9 +103,7 @@ TEST_F(FindInAllTest, FindsAsYouTypeInBodyTitleAndUrlWhateverTheCase) {
 TEST_F(FindInAllTest, ResultListShowsTopicTitleAndTheMarkedSnippet) {
     Type(QStringLiteral("wind"));
     ASSERT_EQ(panel->Results->count(), 1);
-    auto* label = qobject_cast<QLabel*>(panel->Results->itemWidget(panel->Results->item(0)));
-    ASSERT_NE(label, nullptr);
-    const QString html = label->text();
+    const QString html = panel->Results->item(0)->data(TFindPanel::kResultHtmlRole).toString();
     EXPECT_TRUE(html.contains(QStringLiteral("Topic 3"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("Title 3-7"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<b[^>]*>wind</b>"))))

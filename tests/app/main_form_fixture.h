@@ -64,7 +64,9 @@ protected:
 
     std::filesystem::path SettingsFile() const { return directory.File("config/settings"); }
     std::filesystem::path DataHome() const { return directory.File("data"); }
-    std::filesystem::path RecoveryFolder() const { return directory.File("state/recovery"); }
+    // The XDG state folder, and the program's recovery folder within it.
+    std::filesystem::path StateHome() const { return directory.File("state"); }
+    std::filesystem::path RecoveryFolder() const { return StateHome() / "quillmere" / "recovery"; }
     std::string DocumentPath(const std::string& name) const {
         return directory.File(name).string();
     }

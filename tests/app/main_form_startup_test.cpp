@@ -1,5 +1,7 @@
 #include <QAction>
+#include <QDockWidget>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -7,7 +9,9 @@
 #include "app/db_navigator.h"
 #include "app/db_rich_edit.h"
 #include "app/document_tree_view.h"
+#include "app/find_panel.h"
 #include "app/link_label.h"
+#include "app/outside_change_bar.h"
 #include "app/settings_store.h"
 #include "main_form_fixture.h"
 
@@ -144,7 +148,14 @@ TEST_F(MainFormStartUp, ControlsSitWhereTheLayoutPutsThem) {
 // The rule for a window of outer size W x H (frame and caption added to
 // the window's own size, menu bar included).
 struct ExpectedLayout {
-    explicit ExpectedLayout(QSize outer) {
+    explicit ExpectedLayout(QSize outer) { Apply(outer); }
+    // The rule for the client area alone: the outer size's width less what
+    // a docked panel takes.
+    static ExpectedLayout ForClient(const TMainForm& window) {
+        return ExpectedLayout(
+            QSize(window.OuterSize().width() - window.DockedWidth(), window.OuterSize().height()));
+    }
+    void Apply(QSize outer) {
         const int W = outer.width();
         const int H = outer.height();
         editor = QRect(312, 80, W - 312 - 16, H - 80 - 137);
@@ -221,6 +232,89 @@ TEST_F(MainFormStartUp, ConcreteSizeGivesTheRulesNumbers) {
     EXPECT_EQ(window.SpdEdit->x(), 639);
     EXPECT_EQ(window.Nav->pos(), QPoint(412, 588));
     EXPECT_EQ(window.URLLabel->pos(), QPoint(973, 654));
+}
+
+// Each control of the article side lies inside the client area, and none
+// covers another.
+void ExpectNothingOverlaps(const TMainForm& window) {
+    const QRect client = window.ClientArea()->rect();
+    const QRect panel = window.Panel1->geometry();
+    const std::vector<QWidget*> controls = {window.EditTitle, window.RichEdit, window.Panel1,
+                                            window.EditSrc,   window.EditURL,  window.URLLabel};
+    for (QWidget* control : controls)
+        EXPECT_TRUE(client.contains(control->geometry())) << control->objectName().toStdString();
+    const QRect nav = window.Nav->geometry();
+    EXPECT_TRUE(panel.contains(nav));
+    EXPECT_GT(nav.left(), panel.left() + window.SpdUL->geometry().right());
+    EXPECT_LT(nav.right(), panel.left() + window.SpdEdit->x());
+}
+
+TEST_F(MainFormStartUp, DockedFindPanelWidensTheWindowAndTheControlsFollowTheClientArea) {
+    TMainForm& window = Start();
+    const int normal = window.width();
+    window.FindInAll1Click();
+    QTRY_VERIFY(window.DockedWidth() > 0);
+    QTRY_COMPARE(window.width(), normal + window.DockedWidth());
+    EXPECT_EQ(window.ClientArea()->width(), 772);
+    EXPECT_GE(window.FindPanel->width(), 250) << "room for the results";
+    ExpectLayout(window, ExpectedLayout::ForClient(window));
+    ExpectNothingOverlaps(window);
+
+    window.resize(1300, 700);
+    ExpectLayout(window, ExpectedLayout::ForClient(window));
+    ExpectNothingOverlaps(window);
+
+    // Without the panel the client area takes the whole width again.
+    window.FindDock->hide();
+    QTRY_COMPARE(window.ClientArea()->width(), 1300);
+    ExpectLayout(window, ExpectedLayout(window.OuterSize()));
+    ExpectNothingOverlaps(window);
+}
+
+// The outside-change bar sits above the editor, which gives up the bar's
+// room at its top; every other control keeps the rule's place.
+TEST_F(MainFormStartUp, OutsideChangeBarPushesTheEditorDownAtEverySize) {
+    TMainForm& window = Start();
+    TOutsideChangeBar& bar = *window.OutsideChangeBar;
+    const auto check = [&](const char* where) {
+        SCOPED_TRACE(where);
+        for (const filesafety::TDiskState state :
+             {filesafety::TDiskState::Changed, filesafety::TDiskState::Missing}) {
+            for (const bool modified : {false, true}) {
+                const ExpectedLayout rule = ExpectedLayout::ForClient(window);
+                bar.Show(state, modified);
+                ASSERT_TRUE(bar.isVisible());
+                EXPECT_EQ(bar.geometry().topLeft(), QPoint(312, 80));
+                EXPECT_EQ(bar.width(), rule.editor.width());
+                ExpectedLayout below = rule;
+                below.editor.setTop(bar.geometry().bottom() + 1 + 4);
+                ExpectLayout(window, below);
+                // The buttons shown fit beside the message, inside the bar.
+                for (QPushButton* button :
+                     {bar.ReloadButton, bar.DiscardButton, bar.KeepButton, bar.SaveButton}) {
+                    if (!button->isVisible())
+                        continue;
+                    EXPECT_TRUE(bar.rect().contains(button->geometry()))
+                        << button->text().toStdString();
+                    EXPECT_FALSE(button->geometry().intersects(bar.Message->geometry()));
+                    EXPECT_GE(button->width(), button->sizeHint().width());
+                }
+                EXPECT_GE(bar.Message->height(), bar.Message->heightForWidth(bar.Message->width()));
+                bar.Show(filesafety::TDiskState::Unchanged, modified);
+                ASSERT_FALSE(bar.isVisible());
+                ExpectLayout(window, rule);
+            }
+        }
+    };
+    check("drawn size");
+    window.resize(1000, 700);
+    check("larger");
+    window.FindInAll1Click();
+    QTRY_VERIFY(window.DockedWidth() > 0);
+    check("beside the find panel");
+    window.showMaximized();
+    QTRY_VERIFY(window.isMaximized());
+    check("maximised");
 }
 
 }  // namespace

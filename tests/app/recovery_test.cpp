@@ -1,8 +1,24 @@
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+
 #include "document/recovery_copy.h"
 #include "main_form_fixture.h"
 
 namespace qm::app::testing {
 namespace {
+
+// The copies on disk, held by a running program or left behind.
+std::size_t CopiesIn(const std::filesystem::path& folder) {
+    std::size_t copies = 0;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+        copies += entry.path().extension() == ".qmr" &&
+                  !entry.path().filename().string().starts_with(".");
+    return copies;
+}
 
 class CrashRecovery : public MainFormFixture {
 protected:
@@ -24,14 +40,7 @@ protected:
     // window's closing code never runs.
     void Crash() { form.reset(); }
 
-    // The copies on disk, held by a running window or left behind.
-    std::size_t Copies() const {
-        std::size_t copies = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(RecoveryFolder()))
-            copies += entry.path().extension() == ".qmr" &&
-                      !entry.path().filename().string().starts_with(".");
-        return copies;
-    }
+    std::size_t Copies() const { return CopiesIn(RecoveryFolder()); }
 
     std::string path;
     static inline const QStringList kChoices = {
@@ -85,6 +94,102 @@ TEST_F(CrashRecovery, NothingIsCopiedWithoutUnsavedChanges) {
     form->SaveRecoveryCopy();
     form->WaitForRecoveryCopy();
     EXPECT_EQ(Copies(), 0u);
+}
+
+// A folder where the copies cannot be written: the copy's folder is a file.
+class UnwritableRecoveryFolder : public CrashRecovery {
+protected:
+    void Block() {
+        std::filesystem::rename(RecoveryFolder(), StateHome() / "away");
+        WriteFile(RecoveryFolder(), "not a folder");
+    }
+    void Unblock() {
+        std::filesystem::remove(RecoveryFolder());
+        std::filesystem::rename(StateHome() / "away", RecoveryFolder());
+    }
+    // What one tick of the recovery timer does, its outcome heard by the
+    // window.
+    void Tick() {
+        form->SaveRecoveryCopy();
+        form->WaitForRecoveryCopy();
+        Settle();
+    }
+};
+
+TEST_F(UnwritableRecoveryFolder, FailureIsToldOnceAndTheCopyRetriedAtTheNextTick) {
+    prompts.InputAnswers.push_back(QStringLiteral("Unsaved topic"));
+    form->ButtonNewCatClick();
+    Block();
+    Tick();
+    QMessageBox* note = form->RecoveryFailureNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(note->isModal()) << "typing goes on";
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Could not write the recovery copy: ")))
+        << note->text().toStdString();
+    EXPECT_GT(note->text().size(), QStringLiteral("Could not write the recovery copy: ").size());
+    note->close();
+    Settle();
+    EXPECT_EQ(form->RecoveryFailureNote(), nullptr);
+
+    Tick();
+    EXPECT_EQ(form->RecoveryFailureNote(), nullptr) << "told once";
+    EXPECT_TRUE(prompts.Messages.empty()) << "never a modal box";
+
+    Unblock();
+    Tick();
+    EXPECT_EQ(Copies(), 1u) << "retried";
+    EXPECT_EQ(form->RecoveryFailureNote(), nullptr);
+
+    // A failure after a good copy is news again.
+    form->BtnSaveClick();
+    prompts.InputAnswers.push_back(QStringLiteral("Another topic"));
+    form->ButtonNewCatClick();
+    Block();
+    Tick();
+    ASSERT_NE(form->RecoveryFailureNote(), nullptr);
+    form->RecoveryFailureNote()->close();
+    Unblock();
+}
+
+// The real program, killed while it holds unsaved work; the next start
+// offers that work back.
+class ProgramKilled : public MainFormFixture {};
+
+TEST_F(ProgramKilled, NextStartOffersTheUnsavedWorkBack) {
+    const std::string path = WriteSample("notes.qmr");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                       QString::fromStdString(StateHome().string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString(directory.File("config").string()));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                       QString::fromStdString(DataHome().string()));
+    environment.insert(QStringLiteral("QUILLMERE_RECOVERY_INTERVAL_MS"), QStringLiteral("100"));
+    environment.insert(QStringLiteral("QUILLMERE_TEST_UNSAVED_TOPIC"),
+                       QStringLiteral("Unsaved topic"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(QM_QUILLMERE_PROGRAM), {QString::fromStdString(path)});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CopiesIn(RecoveryFolder()) == 1; }, 60000))
+        << "no recovery copy from the running program";
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished());
+    ASSERT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(document::ReadDocumentContents(path).Topics.size(), 3u) << "never saved";
+
+    prompts.ChoiceAnswers.push_back(0);
+    Start();
+    ASSERT_EQ(prompts.Choices.size(), 1u) << "restore offered";
+    EXPECT_EQ(prompts.Choices[0][0], QStringLiteral("Restore"));
+    EXPECT_EQ(Core().CurrentFileName, path);
+    EXPECT_TRUE(Core().DocumentModified);
+    const std::vector<std::string> topics = Column(Core().TableIndex, "Category");
+    EXPECT_EQ(topics.size(), 4u);
+    EXPECT_NE(std::find(topics.begin(), topics.end(), "Unsaved topic"), topics.end());
 }
 
 }  // namespace

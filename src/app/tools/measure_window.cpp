@@ -2,12 +2,17 @@
 // offscreen platform and reports how long each took, whether the progress dialog
 // showed, and the longest time the window's event loop went without
 // running (how long the window was unresponsive). Also times expanding
-// the largest topic in the tree and scrolling it to its end.
+// the largest topic in the tree and scrolling it to its end, and the find
+// panel from the last keystroke of a query to its results drawn.
 //
 //   quillmere_measure DOCUMENT.qmr SAVED.qmr
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -18,6 +23,7 @@
 #include "app/document_manager.h"
 #include "app/document_tree_model.h"
 #include "app/document_tree_view.h"
+#include "app/find_panel.h"
 #include "app/main_form.h"
 #include "app/user_prompts.h"
 #include "document/document_core.h"
@@ -115,6 +121,29 @@ void Report(const char* what, const Measure& measure) {
                 measure.ProgressShown ? "yes" : "no", static_cast<long long>(measure.LongestStall));
 }
 
+// Each query typed but for its last character, then the last keystroke
+// timed until the panel has searched, listed the results and drawn them.
+void ReportFinds(qm::app::TMainForm& window) {
+    window.FindInAll1Click();
+    QCoreApplication::processEvents();
+    qm::app::TFindPanel& panel = *window.FindPanel;
+    for (const QString& query :
+         {QStringLiteral("kilobyte"), QStringLiteral("Title 04242"),
+          QStringLiteral("several words repeated"), QStringLiteral("xylophone")}) {
+        panel.Field->setText(query.chopped(1));
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        panel.Field->setText(query);
+        panel.repaint();
+        const qint64 found = clock.elapsed();
+        std::printf("find   \"%s\": %s, listed and drawn %lld ms (goal 100 ms)\n",
+                    qPrintable(query), qPrintable(panel.Count->text()),
+                    static_cast<long long>(found));
+    }
+    window.FindDock->hide();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +190,7 @@ int main(int argc, char** argv) {
         "tree   %d topics; expanding one of %d articles %lld ms, scrolling to its end %lld ms\n",
         model.rowCount(), model.rowCount(model.TopicIndex(largest)), static_cast<long long>(expand),
         static_cast<long long>(scroll));
+    ReportFinds(window);
     Report("new", Run(window, [&] { window.Database1Click(); }));
     window.Core().DocumentModified = false;
     return 0;

@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "app/about_box.h"
 #include "app/document_tree_model.h"
@@ -16,6 +20,8 @@
 #include "app/find_panel.h"
 #include "app/main_form.h"
 #include "app/move_dialog.h"
+#include "app/outside_change_bar.h"
+#include "document/command_history.h"
 #include "document/document_core.h"
 #include "document/document_file.h"
 #include "richtext/writer.h"
@@ -108,6 +114,15 @@ qm::document::DocumentContents SampleDocument() {
     return contents;
 }
 
+// Runs the event loop until `done` holds, or for ten seconds at most.
+template <typename Condition>
+void WaitFor(Condition done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 bool Save(QWidget& widget, const QDir& folder, const char* name) {
     const QString path = folder.filePath(QString::fromLatin1(name));
     if (!widget.grab().save(path)) {
@@ -134,38 +149,78 @@ int main(int argc, char** argv) {
     environment.DataHome = QDir(scratch.path()).filePath("data").toStdString();
     environment.ProgramPath = QCoreApplication::applicationFilePath().toStdString();
     environment.Arguments = {"quillmere", document};
-    qm::app::TMainForm window(environment);
-    window.show();
+    environment.RecoveryFolder = QDir(scratch.path()).filePath("recovery").toStdString();
+    auto window = std::make_unique<qm::app::TMainForm>(environment);
+    window->show();
     QCoreApplication::processEvents();
-    qm::app::TDocumentTreeView& tree = *window.TreeView;
+    qm::app::TDocumentTreeView& tree = *window->TreeView;
     tree.expand(tree.Model().TopicIndex(0));
     tree.expand(tree.Model().TopicIndex(1));
     tree.setCurrentIndex(tree.Model().ArticleIndex(1, 0));
     QCoreApplication::processEvents();
-    bool saved = Save(window, output, "screenshot-main.png");
+    bool saved = Save(*window, output, "screenshot-main.png");
     tree.setCurrentIndex(tree.Model().ArticleIndex(1, 1));
     QCoreApplication::processEvents();
-    saved = Save(window, output, "screenshot-table.png") && saved;
+    saved = Save(*window, output, "screenshot-table.png") && saved;
 
-    window.FindInAll1Click();
-    window.FindPanel->Field->setText(QStringLiteral("river"));
-    window.FindPanel->Refresh();
-    window.FindPanel->ShowResult(0);
+    window->FindInAll1Click();
+    window->FindPanel->Field->setText(QStringLiteral("the"));
+    window->FindPanel->Refresh();
+    window->FindPanel->ShowResult(0);
     QCoreApplication::processEvents();
-    saved = Save(window, output, "screenshot-find.png") && saved;
-    window.FindDock->hide();
+    saved = Save(*window, output, "screenshot-find.png") && saved;
+    window->FindDock->hide();
 
-    qm::app::TFormDest move(&window, window.Core(), window.History(), window.Settings(),
-                            window.Prompts());
-    move.DBListBox1->setCurrentRow(2);
-    move.show();
-    QCoreApplication::processEvents();
-    saved = Save(move, output, "screenshot-move.png") && saved;
-    move.close();
+    {
+        qm::app::TFormDest move(window.get(), window->Core(), window->History(), window->Settings(),
+                                window->Prompts());
+        move.DBListBox1->setCurrentRow(2);
+        move.show();
+        QCoreApplication::processEvents();
+        saved = Save(move, output, "screenshot-move.png") && saved;
+        move.close();
+    }
 
-    window.ButtonAboutClick();
+    window->ButtonAboutClick();
     QCoreApplication::processEvents();
-    saved = Save(*window.AboutBox(), output, "screenshot-about.png") && saved;
-    window.Core().DocumentModified = false;
+    saved = Save(*window->AboutBox(), output, "screenshot-about.png") && saved;
+    window->AboutBox()->close();
+    // The window back at its drawn size, which it outgrew beside the panel.
+    window->resize(qm::app::TMainForm::kClientWidth, window->height());
+
+    // Unsaved work, and another program rewriting the file meanwhile.
+    window->History().AddTopic("Gardening");
+    tree.setCurrentIndex(tree.Model().ArticleIndex(1, 0));
+    qm::document::DocumentContents changed = SampleDocument();
+    changed.Articles.pop_back();
+    qm::document::WriteDocumentContents(changed, document);
+    WaitFor([&] { return window->OutsideChangeBar->isVisible(); });
+    saved = Save(*window, output, "screenshot-outside-change.png") && saved;
+
+    // The program ends with the work unsaved, as a crash ends it; the next
+    // start offers the work back.
+    window->SaveRecoveryCopy();
+    window->WaitForRecoveryCopy();
+    window.reset();
+    QTimer prompt;
+    QObject::connect(&prompt, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        prompt.stop();
+        saved = Save(*box, output, "screenshot-recovery.png") && saved;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QStringLiteral("Restore"))
+                button->click();
+        }
+    });
+    prompt.start(50);
+    environment.Arguments = {"quillmere"};
+    window = std::make_unique<qm::app::TMainForm>(environment);
+    if (prompt.isActive()) {
+        std::fprintf(stderr, "screenshots: the recovery prompt did not appear\n");
+        saved = false;
+    }
+    window->Core().DocumentModified = false;
     return saved ? 0 : 1;
 }
