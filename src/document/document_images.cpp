@@ -23,19 +23,20 @@ private:
 
 }  // namespace
 
-TReadDocument ReadDocumentImages(container::TStreamCollection& collection,
+TReadDocument::TReadDocument() = default;
+TReadDocument::~TReadDocument() = default;
+TReadDocument::TReadDocument(TReadDocument&&) noexcept = default;
+TReadDocument& TReadDocument::operator=(TReadDocument&&) noexcept = default;
+
+TReadDocument ReadDocumentTables(container::TStreamCollection& collection,
                                  const std::string& path) {
     const TCollectionUse use(collection);
     TReadDocument read;
     read.Fingerprint = filesafety::LoadCollectionFile(collection, path);
-    {
-        // Checked in tables of its own, so that a damaged file is refused
-        // before anything of the open document changes.
-        TDocumentTables scratch;
-        LoadDocumentTables(collection, scratch);
-    }
-    read.Images.Topics = collection.TakeStream(TopicsSchema().StreamName);
-    read.Images.Articles = collection.TakeStream(ArticlesSchema().StreamName);
+    // Tables of its own, so that a damaged file is refused before anything
+    // of the open document changes.
+    read.Tables = std::make_unique<TDocumentTables>();
+    LoadDocumentTables(collection, *read.Tables);
     return read;
 }
 

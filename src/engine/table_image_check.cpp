@@ -47,15 +47,11 @@ void Load(TFileList& scratch, TFileHandler& file, const std::string& name,
     file.OpenNamedFile();
 }
 
-void CheckParts(const TDataTable& table, const TableImageLayout& layout,
-                std::span<const std::uint8_t> image) {
-    const auto part = [&](std::int64_t at, std::uint32_t length) {
-        return image.subspan(static_cast<std::size_t>(at), length);
-    };
+void CheckParts(const TDataTable& table, const TTableFileBytes& files) {
     TFileList scratch;
     TScratchOwner owner;
     TDataFile data(owner, scratch);
-    Load(scratch, data, table.FileNames().Data, part(layout.DataAt(), layout.DataLength));
+    Load(scratch, data, table.FileNames().Data, files.Data);
     data.OpenDataFile();
     data.VerifyDataFile();
     if (!SameRecordLayout(data, table.DataFile())) {
@@ -64,7 +60,7 @@ void CheckParts(const TDataTable& table, const TableImageLayout& layout,
 
     TIndexFile index(scratch);
     index.SetEnciphered(data.Encrypted());
-    Load(scratch, index, table.FileNames().Index, part(layout.IndexAt(), layout.IndexLength));
+    Load(scratch, index, table.FileNames().Index, files.Index);
     index.ReadIndexHeader();
     index.VerifyIndexHeader(data.Descriptors());
     // Cursors on the table keep the key lengths and orders they built at
@@ -72,21 +68,20 @@ void CheckParts(const TDataTable& table, const TableImageLayout& layout,
     if (!SameIndexDefinitions(index.Header(), table.IndexFile().Header()))
         RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
 
-    if (!layout.WithBlob)
+    if (!table.HasBlobFields())
         return;
     TBlobFile blob(scratch);
     blob.SetBlockSize(data.BlobBlockSize());
-    Load(scratch, blob, table.FileNames().Blob, part(layout.BlobAt(), layout.BlobLength));
+    Load(scratch, blob, table.FileNames().Blob, files.Blob);
     blob.ReadBlobHeader();
     blob.VerifyBlobFile();
 }
 
 }  // namespace
 
-void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
-                     std::span<const std::uint8_t> image) {
+void CheckTableFiles(const TDataTable& table, const TTableFileBytes& files) {
     try {
-        CheckParts(table, layout, image);
+        CheckParts(table, files);
     } catch (const EEngineError& error) {
         // A part too short for its own header reads short, and a blob block
         // size no block can have is refused; both are damage here.
@@ -94,6 +89,18 @@ void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
             throw;
         RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
     }
+}
+
+void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
+                     std::span<const std::uint8_t> image) {
+    const auto part = [&](std::int64_t at, std::uint32_t length) {
+        return image.subspan(static_cast<std::size_t>(at), length);
+    };
+    TTableFileBytes files{
+        part(layout.DataAt(), layout.DataLength), part(layout.IndexAt(), layout.IndexLength), {}};
+    if (layout.WithBlob)
+        files.Blob = part(layout.BlobAt(), layout.BlobLength);
+    CheckTableFiles(table, files);
 }
 
 }  // namespace qm::engine
