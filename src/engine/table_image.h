@@ -87,8 +87,8 @@ private:
     void TakeFileLocks();
     void ReleaseFileLocks();
     void Free();
-    // The table's files to be replaced after an image applied or files
-    // taken over: caches dropped, headers and descriptors read again.
+    // After the table's files changed under it (an image applied, files
+    // traded): drops its caches and reads its headers and descriptors again.
     void Reread();
     // Checks a received image and replaces the files by its parts.
     void Apply(std::span<const std::uint8_t> image);
