@@ -23,6 +23,32 @@ namespace {
 
 using engine::TDataTable;
 
+enum SlotStatus : std::uint8_t { kUnread, kActive, kDeleted };
+
+// What the walk keeps of a slot's header once it has read the slot.
+struct TSlot {
+    SlotStatus Status = kUnread;
+    std::int32_t AutoIncValue = 0;
+    std::int32_t Link = 0;
+};
+
+// The key an index should hold for each active record, built from the
+// record as the slots are walked, by record number.
+struct TExpectedKeys {
+    int Index;
+    engine::KeyDefinition Definition;
+    std::vector<std::uint8_t> Bytes;
+
+    std::span<std::uint8_t> Of(std::int32_t number) {
+        return std::span(Bytes).subspan(static_cast<std::size_t>(number) * Definition.KeyLength,
+                                        Definition.KeyLength);
+    }
+    std::span<const std::uint8_t> Of(std::int32_t number) const {
+        return std::span(Bytes).subspan(static_cast<std::size_t>(number) * Definition.KeyLength,
+                                        Definition.KeyLength);
+    }
+};
+
 class TTableWalk {
 public:
     TTableWalk(TDataTable& table, const TableSchema& schema, TProblemList& problems)
@@ -31,6 +57,7 @@ public:
     void Run() {
         if (!CheckTableLayout(table_, schema_, problems_) || !VerifyHeaders())
             return;
+        PrepareKeys();
         WalkSlots();
         WalkDeletedChain();
         CheckAutoIncValues();
@@ -38,10 +65,9 @@ public:
         for (const std::string& line : trees.Problems)
             problems_.Add(line);
         if (trees.Sound()) {
-            CheckIndexKeys(engine::kPrimaryIndex);
-            for (int i = 1; i <= table_.IndexFile().SecondaryIndexCount(); ++i)
-                CheckIndexKeys(i);
-            CheckIndexKeys(engine::kRecordStateIndex);
+            for (const TExpectedKeys& keys : expected_)
+                CheckIndexKeys(keys.Index, &keys);
+            CheckIndexKeys(engine::kRecordStateIndex, nullptr);
         }
         if (table_.IndexFile().IndexRecordCount() != activeCount_) {
             problems_.Add("index header counts " +
@@ -56,8 +82,8 @@ private:
     engine::TDataFile& Data() { return table_.DataFile(); }
 
     // Record `number`'s image, read past the cache: the walk reads every
-    // slot once or more, in orders no cache would keep up with. Valid until
-    // the next record is read.
+    // slot once, and a cache would only be stirred. Valid until the next
+    // record is read.
     std::span<const std::uint8_t> Record(std::int32_t number) {
         record_.resize(static_cast<std::size_t>(Data().RecordSize()));
         Data().ReadRecordImage(number, record_);
@@ -83,22 +109,43 @@ private:
         }
     }
 
+    // The keys every index should hold, one builder per index but the
+    // record-state one, whose keys come from the slot headers.
+    void PrepareKeys() {
+        const auto add = [&](int index) {
+            TExpectedKeys keys{index, KeyDefinitionOf(table_.IndexFile().Descriptor(index)), {}};
+            keys.Bytes.resize(keys.Definition.KeyLength *
+                              (static_cast<std::size_t>(Data().SlotCount()) + 1));
+            expected_.push_back(std::move(keys));
+        };
+        add(engine::kPrimaryIndex);
+        for (int i = 1; i <= table_.IndexFile().SecondaryIndexCount(); ++i)
+            add(i);
+    }
+
+    // Reads every slot once and keeps what the later steps need of it: its
+    // header and the key each index should hold for it.
     void WalkSlots() {
         const std::int32_t slots = Data().SlotCount();
-        status_.assign(static_cast<std::size_t>(slots) + 1, kUnread);
+        slots_.assign(static_cast<std::size_t>(slots) + 1, TSlot{});
         for (std::int32_t number = 1; number <= slots; ++number) {
             const std::span<const std::uint8_t> record = Record(number);
             const engine::RecordHeader header = HeaderOf(record);
+            TSlot& slot = slots_[number];
+            slot.AutoIncValue = header.AutoIncValue;
+            slot.Link = header.Link;
             autoIncValues_.emplace_back(header.AutoIncValue, number);
             if (header.Status == engine::kRecordActive) {
-                status_[number] = kActive;
+                slot.Status = kActive;
                 ++activeCount_;
                 if (header.Link != number)
                     problems_.Add("record " + std::to_string(number) + " names itself " +
                                   std::to_string(header.Link));
                 CollectBlobValues(number, record);
+                for (TExpectedKeys& keys : expected_)
+                    engine::BuildKey(keys.Definition, record, keys.Of(number));
             } else if (header.Status == engine::kRecordDeleted) {
-                status_[number] = kDeleted;
+                slot.Status = kDeleted;
                 ++deletedCount_;
                 CheckDeletedBlobs(number, record);
             } else {
@@ -159,9 +206,9 @@ private:
 
     void WalkDeletedChain() {
         std::int64_t reached = 0;
-        std::vector<bool> met(status_.size(), false);
+        std::vector<bool> met(slots_.size(), false);
         for (std::int32_t number = Data().Header().DeletedChainHead; number != 0;) {
-            if (number < 0 || number >= static_cast<std::int32_t>(status_.size())) {
+            if (number < 0 || number >= static_cast<std::int32_t>(slots_.size())) {
                 problems_.Add("deleted-slot chain leaves the file at " + std::to_string(number));
                 return;
             }
@@ -170,13 +217,13 @@ private:
                 return;
             }
             met[number] = true;
-            if (status_[number] != kDeleted) {
+            if (slots_[number].Status != kDeleted) {
                 problems_.Add("deleted-slot chain reaches record " + std::to_string(number) +
                               ", which is not deleted");
                 return;
             }
             ++reached;
-            number = HeaderOf(Record(number)).Link;
+            number = slots_[number].Link;
         }
         if (reached != deletedCount_)
             problems_.Add("deleted-slot chain reaches " + std::to_string(reached) + " of " +
@@ -196,56 +243,51 @@ private:
                                          static_cast<std::size_t>(Data().RecordSize()));
     }
 
-    // Every leaf entry, in leaf order, against the key its record gives. The
-    // tree walk already proved the leaves linked and the levels sound.
-    void CheckIndexKeys(int index) {
-        const bool recordState = index == engine::kRecordStateIndex;
+    // Every leaf entry, in leaf order, against the key its record gives
+    // (`keys`, or for the record-state index the slot's header). The tree
+    // walk already proved the leaves linked and the levels sound.
+    void CheckIndexKeys(int index, const TExpectedKeys* keys) {
+        const bool recordState = keys == nullptr;
         const engine::TIndexDescriptor& descriptor = table_.IndexFile().Descriptor(index);
         const std::string name = recordState ? "record-state index"
                                  : index == engine::kPrimaryIndex
                                      ? "primary index"
                                      : "index \"" + descriptor.Name + "\"";
-        std::optional<engine::KeyDefinition> definition;
-        if (!recordState)
-            definition = KeyDefinitionOf(descriptor);
-        std::vector<std::uint8_t> reached(status_.size(), 0);
+        std::vector<std::uint8_t> reached(slots_.size(), 0);
         for (std::int32_t offset = FirstLeaf(index); offset != 0;) {
             const engine::TPageRef leaf = table_.IndexFile().LoadStoredPage(index, offset);
             for (int position = 1; position <= leaf->Count(); ++position) {
                 const std::int32_t number = leaf->Reference(position);
-                if (number < 1 || number >= static_cast<std::int32_t>(status_.size()) ||
-                    status_[number] == kUnread) {
+                if (number < 1 || number >= static_cast<std::int32_t>(slots_.size()) ||
+                    slots_[number].Status == kUnread) {
                     problems_.Add(name + " names record " + std::to_string(number) +
                                   ", which is no record slot");
                     continue;
                 }
-                if (!recordState && status_[number] != kActive) {
+                const TSlot& slot = slots_[number];
+                if (!recordState && slot.Status != kActive) {
                     problems_.Add(name + " names deleted record " + std::to_string(number));
                     continue;
                 }
                 if (++reached[number] > 1)
                     problems_.Add(name + " names record " + std::to_string(number) + " twice");
-                const std::span<const std::uint8_t> record = Record(number);
-                const std::vector<std::uint8_t> key =
-                    recordState ? KeyBytes(engine::BuildRecordStateKey(record))
-                                : engine::BuildKey(*definition, record);
+                const auto stateKey = engine::RecordStateKey(
+                    slot.Status == kActive ? engine::kRecordActive : engine::kRecordDeleted,
+                    slot.AutoIncValue);
+                const std::span<const std::uint8_t> key =
+                    recordState ? std::span<const std::uint8_t>(stateKey) : keys->Of(number);
                 if (std::memcmp(key.data(), leaf->Key(position), key.size()) != 0)
                     problems_.Add(name + " key of record " + std::to_string(number) +
                                   " differs from the record");
             }
             offset = leaf->Next();
         }
-        for (std::size_t number = 1; number < status_.size(); ++number) {
+        for (std::size_t number = 1; number < slots_.size(); ++number) {
             const bool expected =
-                recordState ? status_[number] != kUnread : status_[number] == kActive;
+                recordState ? slots_[number].Status != kUnread : slots_[number].Status == kActive;
             if (expected && reached[number] == 0)
                 problems_.Add(name + " misses record " + std::to_string(number));
         }
-    }
-
-    static std::vector<std::uint8_t> KeyBytes(
-        const std::array<std::uint8_t, engine::kRecordStateKeyLength>& key) {
-        return {key.begin(), key.end()};
     }
 
     std::int32_t FirstLeaf(int index) {
@@ -292,12 +334,12 @@ private:
         }
     }
 
-    enum SlotStatus : std::uint8_t { kUnread, kActive, kDeleted };
-
     TDataTable& table_;
     const TableSchema& schema_;
     TProblemList& problems_;
-    std::vector<SlotStatus> status_;
+    // By record number; slot 0 is unused.
+    std::vector<TSlot> slots_;
+    std::vector<TExpectedKeys> expected_;
     // (auto-increment value, record number) of every slot read.
     std::vector<std::pair<std::int32_t, std::int32_t>> autoIncValues_;
     std::int32_t activeCount_ = 0;

@@ -48,6 +48,8 @@ struct TDocumentPrompts {
     std::function<TChangedOnDiskAnswer()> ChangedOnDisk;
 };
 
+class TDocumentTables;
+
 // The document as the main window holds it, without any control: the two
 // tables and their data sources, the stream collection, the file names,
 // the modified flag, the recent files and the topic list, and the commands
@@ -168,7 +170,9 @@ private:
     // articles table detached from its master meanwhile.
     void DeleteArticlesOf(const std::string& topic);
     void EmptyTables();
-    void LoadTables(TDocumentImages& images);
+    // Takes over the contents of tables read and checked apart; `checked`
+    // is left with the former ones.
+    void TakeTables(TDocumentTables& checked);
     // Both tables' images, as saving writes them.
     TDocumentImages WriteImages();
     TOpenResult Refuse(const std::string& reason);

@@ -4,6 +4,7 @@
 #include "container/stream_error.h"
 #include "document/document_core.h"
 #include "document/document_error.h"
+#include "document/document_tables.h"
 #include "document/memory_stream_adapter.h"
 
 namespace qm::document {
@@ -67,11 +68,11 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen,
     // The file is read into a collection and tables of its own and checked
     // completely first, so that a refused one leaves the open document as it
     // was, down to how it is saved: a load takes the file's compression,
-    // cipher and key.
+    // cipher and key. The checked tables then hand their files over.
     container::TStreamCollection loaded = WithSettingsOf(StreamCollection1);
     TReadDocument read;
     try {
-        RunFileWork(TFileWork::Reading, path, [&] { read = ReadDocumentImages(loaded, path); });
+        RunFileWork(TFileWork::Reading, path, [&] { read = ReadDocumentTables(loaded, path); });
     } catch (const container::EFOpenError&) {
         throw;
     } catch (const container::ECorruptFile& error) {
@@ -84,7 +85,7 @@ TOpenResult TDocumentCore::Open(const std::optional<std::string>& chosen,
     if (!SaveIfWanted(prompts))
         return TOpenResult::Cancelled;
     EndTableEdits();
-    RunFileWork(TFileWork::Reading, path, [&] { LoadTables(read.Images); });
+    RunFileWork(TFileWork::Reading, path, [&] { TakeTables(*read.Tables); });
     StreamCollection1.Compressed = loaded.Compressed;
     StreamCollection1.Encrypted = loaded.Encrypted;
     StreamCollection1.Key = loaded.Key;
@@ -102,9 +103,9 @@ TOpenResult TDocumentCore::Refuse(const std::string& reason) {
     return TOpenResult::Refused;
 }
 
-void TDocumentCore::LoadTables(TDocumentImages& images) {
-    TableIndex.ReadImage(images.Topics.Bytes());
-    TableMain.ReadImage(images.Articles.Bytes());
+void TDocumentCore::TakeTables(TDocumentTables& checked) {
+    TableIndex.TakeContentsOf(checked.Topics().Table());
+    TableMain.TakeContentsOf(checked.Articles().Table());
 }
 
 // Writing an image ends an edit in progress on that table.

@@ -54,10 +54,9 @@ TableInfo InfoOf(TDocumentTables& tables, const TableSchema& schema) {
     return info;
 }
 
-// Loads both images, topics first, and walks them; problems of every kind
-// come back as lines.
-std::vector<std::string> LoadAndCheck(const container::TStreamCollection& collection,
-                                      TDocumentTables& tables) {
+// Loads both images, topics first; what keeps one out comes back as lines.
+std::vector<std::string> LoadImages(const container::TStreamCollection& collection,
+                                    TDocumentTables& tables) {
     std::vector<std::string> problems;
     for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
         try {
@@ -68,9 +67,22 @@ std::vector<std::string> LoadAndCheck(const container::TStreamCollection& collec
             problems.push_back(ImageProblem(*schema, error));
         }
     }
+    return problems;
+}
+
+// Loads both images and walks them; problems of every kind come back as
+// lines.
+std::vector<std::string> LoadAndCheck(const container::TStreamCollection& collection,
+                                      TDocumentTables& tables) {
+    std::vector<std::string> problems = LoadImages(collection, tables);
     if (problems.empty())
         problems = tables.Check();
     return problems;
+}
+
+void RaiseFirst(const std::vector<std::string>& problems) {
+    if (!problems.empty())
+        throw EDocumentDamaged(problems.front());
 }
 
 }  // namespace
@@ -147,10 +159,12 @@ DocumentContents ReadDocumentContents(const std::filesystem::path& path,
     return ReadContents(document.Core());
 }
 
-void LoadDocumentTables(const container::TStreamCollection& collection, TDocumentTables& tables) {
-    const std::vector<std::string> problems = LoadAndCheck(collection, tables);
-    if (!problems.empty())
-        throw EDocumentDamaged(problems.front());
+void LoadDocumentTables(container::TStreamCollection& collection, TDocumentTables& tables) {
+    RaiseFirst(LoadImages(collection, tables));
+    // The tables hold their own copies now; the walk need not share memory
+    // with the images.
+    collection.DropAllStreams();
+    RaiseFirst(tables.Check());
 }
 
 container::TMemoryStream DocumentFileBytes(const DocumentContents& contents,

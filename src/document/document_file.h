@@ -72,9 +72,10 @@ void OpenDocument(TDocumentCore& core, const std::filesystem::path& path,
 
 class TDocumentTables;
 
-// Fills `tables` from a document after checking it completely; a file with
-// any problem is refused with EDocumentDamaged naming the first one.
-void LoadDocumentTables(const container::TStreamCollection& collection, TDocumentTables& tables);
+// Fills `tables` from a document and checks them completely; a file with
+// any problem is refused with EDocumentDamaged naming the first one. The
+// collection's streams are dropped once the tables hold their images.
+void LoadDocumentTables(container::TStreamCollection& collection, TDocumentTables& tables);
 
 // Builds a new document from `contents` as the program's commands add
 // topics and articles, topics first, each list in its order, and saves it

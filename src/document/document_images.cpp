@@ -28,20 +28,23 @@ private:
 
 }  // namespace
 
-TReadDocument ReadDocumentImages(container::TStreamCollection& collection,
+TReadDocument::TReadDocument() = default;
+TReadDocument::~TReadDocument() = default;
+TReadDocument::TReadDocument(TReadDocument&&) noexcept = default;
+TReadDocument& TReadDocument::operator=(TReadDocument&&) noexcept = default;
+
+TReadDocument ReadDocumentTables(container::TStreamCollection& collection,
                                  const std::string& path) {
-    // Checked in tables of its own, so that a damaged file is refused
-    // before anything of the open document changes; the images already as
-    // they are read, so that a damaged one costs no more than its bytes up
-    // to the damage.
-    TDocumentTables scratch;
-    const TCollectionUse use(collection);
-    collection.CheckEntries = ImageStreamChecks(scratch);
+    // Tables of its own, so that a damaged file is refused before anything
+    // of the open document changes; the images checked already as they are
+    // read, so that a damaged one costs no more than its bytes up to the
+    // damage.
     TReadDocument read;
+    read.Tables = std::make_unique<TDocumentTables>();
+    const TCollectionUse use(collection);
+    collection.CheckEntries = ImageStreamChecks(*read.Tables);
     read.Fingerprint = filesafety::LoadCollectionFile(collection, path);
-    LoadDocumentTables(collection, scratch);
-    read.Images.Topics = collection.TakeStream(TopicsSchema().StreamName);
-    read.Images.Articles = collection.TakeStream(ArticlesSchema().StreamName);
+    LoadDocumentTables(collection, *read.Tables);
     return read;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "container/memory_stream.h"
@@ -15,10 +16,17 @@ struct TDocumentImages {
     container::TMemoryStream Articles;
 };
 
-// What reading a document file gave: its images and the fingerprint of the
-// bytes read.
+class TDocumentTables;
+
+// What reading a document file gave: tables of their own holding its
+// contents, checked completely, and the fingerprint of the bytes read.
 struct TReadDocument {
-    TDocumentImages Images;
+    TReadDocument();
+    ~TReadDocument();
+    TReadDocument(TReadDocument&&) noexcept;
+    TReadDocument& operator=(TReadDocument&&) noexcept;
+
+    std::unique_ptr<TDocumentTables> Tables;
     filesafety::TFileFingerprint Fingerprint;
 };
 
@@ -28,10 +36,10 @@ struct TReadDocument {
 // after a read, describe the file read; they leave it without streams, also
 // when they fail.
 
-// Reads the file and checks it completely. A file that is not a sound
-// document raises ECorruptFile, a stream error or EDocumentDamaged; a file
-// that cannot be opened raises EFOpenError.
-TReadDocument ReadDocumentImages(container::TStreamCollection& collection, const std::string& path);
+// Reads the file into tables of its own and checks them completely. A file
+// that is not a sound document raises ECorruptFile, a stream error or
+// EDocumentDamaged; a file that cannot be opened raises EFOpenError.
+TReadDocument ReadDocumentTables(container::TStreamCollection& collection, const std::string& path);
 
 // Moves both images into the collection under their stream names, topics
 // first; `images` is left empty.

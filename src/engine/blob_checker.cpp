@@ -3,16 +3,24 @@
 #include <optional>
 #include <vector>
 
-#include "engine/blob_chain.h"
+#include "engine/blob_block.h"
 #include "engine/blob_file.h"
 #include "engine/engine_error.h"
 
 namespace qm::engine {
 namespace {
 
-// Who a block was first found to belong to: a record, or kFreeOwner.
+// Who a block was first found to belong to: the free chain, or the value
+// whose chain reached it (numbered from 1 in the order checked).
 constexpr std::int32_t kFreeOwner = -1;
 constexpr std::int32_t kNoOwner = 0;
+
+// What claiming a block for a chain found.
+enum class TClaim {
+    New,     // the block had no owner: it has this chain now
+    Again,   // this chain met it before: it would go round for ever
+    Shared,  // another chain has it (noted)
+};
 
 class TChecker {
 public:
@@ -27,17 +35,18 @@ public:
             Note(TBlobProblemKind::Header, 0, 0);
     }
 
+    // Each chain is followed through the blocks' owners rather than a trail
+    // of its own: a block met twice on one chain is owned by it already.
     void CheckFreeChain() {
-        TBlobChainTrail trail(geometry_, file_.Header().EndOffset);
         std::uint32_t link = static_cast<std::uint32_t>(file_.Header().FreeHead);
-        for (;;) {
-            const TBlobLink kind = trail.Follow(link);
-            if (kind == TBlobLink::End)
-                return;
+        while (link != 0) {
             const auto offset = static_cast<std::int32_t>(link);
-            if (kind != TBlobLink::Inside)
+            if (!geometry_.IsBlockOffset(link, file_.Header().EndOffset))
                 return Note(TBlobProblemKind::FreeChain, offset, 0);
-            if (!Claim(offset, kFreeOwner))
+            const TClaim claim = Claim(offset, kFreeOwner, 0);
+            if (claim == TClaim::Again)
+                return Note(TBlobProblemKind::FreeChain, offset, 0);
+            if (claim == TClaim::Shared)
                 return;
             const std::optional<BlockHeader> block = Read(offset);
             if (!block)
@@ -46,22 +55,22 @@ public:
         }
     }
 
-    void CheckValue(const TBlobValueRef& value) {
+    // `owner` tells this value's chain from every other.
+    void CheckValue(const TBlobValueRef& value, std::int32_t owner) {
         if (value.FirstBlock == 0)
             return;
         const auto stamp = static_cast<std::uint32_t>(value.Stamp);
-        TBlobChainTrail trail(geometry_, file_.Header().EndOffset);
         std::uint32_t link = static_cast<std::uint32_t>(value.FirstBlock);
         std::uint32_t previous = 0;
         std::int64_t remaining = 0;
-        for (;;) {
-            const TBlobLink kind = trail.Follow(link);
-            if (kind == TBlobLink::End)
-                break;
+        while (link != 0) {
             const auto offset = static_cast<std::int32_t>(link);
-            if (kind != TBlobLink::Inside)
+            if (!geometry_.IsBlockOffset(link, file_.Header().EndOffset))
                 return Note(TBlobProblemKind::Chain, offset, value);
-            if (!Claim(offset, value.RecordNumber))
+            const TClaim claim = Claim(offset, owner, value.RecordNumber);
+            if (claim == TClaim::Again)
+                return Note(TBlobProblemKind::Chain, offset, value);
+            if (claim == TClaim::Shared)
                 return;
             const std::optional<BlockHeader> block = Read(offset);
             if (!block || block->Stamp != stamp)
@@ -100,17 +109,19 @@ private:
         Note(kind, offset, value.RecordNumber);
     }
 
-    // Records `owner` for the block, which lies inside the file; false (and
-    // the sharing noted) when the block already has one.
-    bool Claim(std::int32_t offset, std::int32_t owner) {
+    // Records `owner` for the block, which lies inside the file; a block
+    // another chain has is noted as shared, against `record`.
+    TClaim Claim(std::int32_t offset, std::int32_t owner, std::int32_t record) {
         std::int32_t& entry = owners_[static_cast<std::size_t>((offset - BlobFileHeader::kSize) /
                                                                geometry_.BlockSize())];
+        if (entry == owner)
+            return TClaim::Again;
         if (entry != kNoOwner) {
-            Note(TBlobProblemKind::SharedBlock, offset, owner == kFreeOwner ? 0 : owner);
-            return false;
+            Note(TBlobProblemKind::SharedBlock, offset, record);
+            return TClaim::Shared;
         }
         entry = owner;
-        return true;
+        return TClaim::New;
     }
 
     std::int32_t OffsetOf(std::size_t block) const {
@@ -140,8 +151,9 @@ std::vector<TBlobProblem> CheckBlobFile(TBlobFile& file, std::span<const TBlobVa
     TChecker checker(file);
     checker.CheckHeader();
     checker.CheckFreeChain();
+    std::int32_t owner = kNoOwner;
     for (const TBlobValueRef& value : values)
-        checker.CheckValue(value);
+        checker.CheckValue(value, ++owner);
     checker.CheckReach();
     return checker.TakeProblems();
 }

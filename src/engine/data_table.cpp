@@ -438,6 +438,11 @@ void TDataTable::ApplyImage(std::span<const std::uint8_t> image) {
         image_->Put(image);
 }
 
+void TDataTable::TakeFilesOf(TDataTable& source) {
+    if (ImageApplies())
+        image_->TakeFiles(source);
+}
+
 void TDataTable::AbandonImageWrite() {
     image_->EndWrite(false);
 }

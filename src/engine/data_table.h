@@ -148,6 +148,11 @@ public:
     // in one, for an image already in memory: it is applied from where it
     // lies rather than from a copy.
     void ApplyImage(std::span<const std::uint8_t> image);
+    // As ApplyImage with `source`'s image, for `source` an open in-memory
+    // table of the same layout whose files are checked and traded rather than
+    // copied: `source` is left with this table's former files. Raises 11014
+    // when `source` has no memory files to trade.
+    void TakeFilesOf(TDataTable& source);
 
     // Changes made through the table's cursors, counted so that every other
     // cursor on the table (the clones of an exclusive cursor among them)

@@ -1,8 +1,8 @@
 #include "engine/index_checker.h"
 
 #include <cstring>
-#include <set>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine_error.h"
 #include "engine/index_tree.h"
@@ -23,7 +23,7 @@ struct TSubtree {
 
 class TIndexWalk {
 public:
-    TIndexWalk(TIndexFile& file, int index, std::set<std::int32_t>& seen,
+    TIndexWalk(TIndexFile& file, int index, std::vector<bool>& seen,
                std::vector<std::string>& problems)
         : file_(file),
           index_(index),
@@ -58,10 +58,12 @@ private:
             Problem(offset, "not a page of the file");
             return false;
         }
-        if (!seen_.insert(offset).second) {
+        const auto page = static_cast<std::size_t>(offset / kIndexBlockSize);
+        if (seen_[page]) {
             Problem(offset, "reached more than once");
             return false;
         }
+        seen_[page] = true;
         return true;
     }
 
@@ -173,7 +175,8 @@ private:
     TIndexFile& file_;
     int index_;
     TKeyOrder order_;
-    std::set<std::int32_t>& seen_;
+    // By page number (offset / kIndexBlockSize), over every index.
+    std::vector<bool>& seen_;
     std::vector<std::string>& problems_;
     std::vector<std::vector<TLinks>> levels_;
     std::vector<std::uint8_t> lastLeafKey_;
@@ -184,7 +187,7 @@ private:
 
 TIndexCheckResult CheckIndexFile(TIndexFile& file) {
     TIndexCheckResult result;
-    std::set<std::int32_t> seen;
+    std::vector<bool> seen(static_cast<std::size_t>(file.PageCount()) + 1, false);
     std::vector<int> indexes;
     for (int i = 0; i <= file.SecondaryIndexCount() && i < kRecordStateIndex; ++i) {
         if (file.Descriptor(i).KeyLength != 0)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace qm::engine {
 namespace {
@@ -22,11 +23,13 @@ std::int32_t TMemoryFile::ReadAt(std::int64_t position, void* buffer, std::int32
 
 std::int32_t TMemoryFile::WriteAt(std::int64_t position, const void* buffer, std::int32_t count) {
     const std::int64_t end = position + count;
-    if (end > kMaxFileSize) return 0;
+    if (end > kMaxFileSize)
+        return 0;
     if (size_ < end) {
         // Contents that are all about to be overwritten need not move into
         // the larger buffer first.
-        if (position == 0 && end > contents_.Capacity()) contents_.Grow(0);
+        if (position == 0 && end > contents_.Capacity())
+            contents_.Grow(0);
         contents_.Grow(end);
     }
     std::memcpy(contents_.Data() + position, buffer, static_cast<std::size_t>(count));
@@ -34,8 +37,14 @@ std::int32_t TMemoryFile::WriteAt(std::int64_t position, const void* buffer, std
     return count;
 }
 
+void TMemoryFile::SwapContents(TMemoryFile& other) noexcept {
+    std::swap(contents_, other.contents_);
+    std::swap(size_, other.size_);
+}
+
 void TMemoryFile::CutAt(std::int64_t position) {
-    if (position > kMaxFileSize) return;
+    if (position > kMaxFileSize)
+        return;
     contents_.Grow(position);
     size_ = position;
 }

@@ -17,6 +17,9 @@ public:
     std::int64_t Capacity() const { return contents_.Capacity(); }
     // The bytes in use, for whole-file copies.
     const std::uint8_t* Contents() const { return contents_.Data(); }
+    // Trades contents with `other` without copying a byte; the caller holds
+    // both files' locks.
+    void SwapContents(TMemoryFile& other) noexcept;
 
 protected:
     void Truncate() override;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/byte_order.h"
 #include "engine/data_table.h"
 #include "engine/engine_error_codes.h"
+#include "engine/memory_file.h"
 #include "engine/scope_exit.h"
 #include "engine/table_image_check.h"
 
@@ -215,10 +217,47 @@ void TTableImage::Apply(std::span<const std::uint8_t> image) {
     replace(table_.IndexFile(), layout.IndexAt(), layout.IndexLength);
     if (layout.WithBlob)
         replace(table_.BlobFile(), layout.BlobAt(), layout.BlobLength);
+    Reread();
+}
+
+void TTableImage::Reread() {
     table_.DiscardTableBuffers(true, true);
-    // The image may carry other names or checks for the same fields.
+    // The files may carry other names or checks for the same fields.
     table_.DataFile().ReadDescriptors();
     table_.MarkWritten();
+}
+
+void TTableImage::TakeFiles(TDataTable& source) {
+    TakeFileLocks();
+    TScopeExit release([this] { ReleaseFileLocks(); });
+    if (!source.ImageApplies())
+        source.Raise(kInvalidFileHandle);
+    source.image_->TakeFileLocks();
+    TScopeExit releaseSource([&source] { source.image_->ReleaseFileLocks(); });
+    const auto memoryFile = [](const TDataTable& table, TFileHandler& file) {
+        auto* const memory = dynamic_cast<TMemoryFile*>(file.File());
+        if (memory == nullptr)
+            table.Raise(kInvalidFileHandle);
+        return memory;
+    };
+    std::vector<std::pair<TMemoryFile*, TMemoryFile*>> trades{
+        {memoryFile(table_, table_.DataFile()), memoryFile(source, source.DataFile())},
+        {memoryFile(table_, table_.IndexFile()), memoryFile(source, source.IndexFile())}};
+    if (table_.HasBlobFields())
+        trades.emplace_back(memoryFile(table_, table_.BlobFile()),
+                            memoryFile(source, source.BlobFile()));
+    const auto bytes = [](const TMemoryFile* file) {
+        return std::span<const std::uint8_t>(file->Contents(),
+                                             static_cast<std::size_t>(file->Size()));
+    };
+    TTableFileBytes files{bytes(trades[0].second), bytes(trades[1].second), {}};
+    if (table_.HasBlobFields())
+        files.Blob = bytes(trades[2].second);
+    CheckTableFiles(table_, files);
+    for (const auto& [ours, theirs] : trades)
+        ours->SwapContents(*theirs);
+    Reread();
+    source.image_->Reread();
 }
 
 void TTableImage::EmptyTable() {

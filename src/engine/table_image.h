@@ -88,6 +88,10 @@ public:
     // The whole exchange of putting an image back at once, for an image
     // already in memory: it is checked and applied where it lies.
     void Put(std::span<const std::uint8_t> image);
+    // Takes the files of `source`, another open in-memory table, in place of
+    // an image of them, giving it this table's files in exchange: they are
+    // checked as an image would be and traded without copying.
+    void TakeFiles(TDataTable& source);
 
 private:
     // A stretch of the image taken out: a length prefix, a file's bytes or
@@ -102,6 +106,9 @@ private:
     void TakeFileLocks();
     void ReleaseFileLocks();
     void Free();
+    // After the table's files changed under it (an image applied, files
+    // traded): drops its caches and reads its headers and descriptors again.
+    void Reread();
     // Checks a received image and replaces the files by its parts.
     void Apply(std::span<const std::uint8_t> image);
     void EmptyTable();

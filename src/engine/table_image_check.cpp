@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "engine/blob_file.h"
 #include "engine/data_file.h"
@@ -43,19 +44,35 @@ bool SameRecordLayout(const TDataFile& a, const TDataFile& b) {
 // raise names the table.
 class TArrivedParts {
 public:
-    TArrivedParts(const TableImageLayout& layout, std::span<const std::uint8_t> received)
-        : layout_(layout), received_(received) {}
+    TArrivedParts(const TableImageLayout& layout, std::span<const std::uint8_t> received) {
+        for (int part = 0; part < layout.PartCount(); ++part) {
+            const std::int64_t at = layout.PartAt(part);
+            const std::int64_t length = layout.PartLength(part);
+            const std::int64_t present = std::clamp(static_cast<std::int64_t>(received.size()) - at,
+                                                    std::int64_t{0}, length);
+            parts_.push_back(
+                {received.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(present)),
+                 length, at});
+        }
+    }
+
+    // Files given whole, each where it lies.
+    TArrivedParts(const TTableFileBytes& files, bool withBlob) {
+        parts_.push_back(Whole(files.Data));
+        parts_.push_back(Whole(files.Index));
+        if (withBlob)
+            parts_.push_back(Whole(files.Blob));
+    }
+
+    int Count() const { return static_cast<int>(parts_.size()); }
 
     void Load(TFileHandler& file, const std::string& name, int part) {
-        const std::int64_t at = layout_.PartAt(part);
-        const std::int64_t length = layout_.PartLength(part);
-        present_ =
-            std::clamp(static_cast<std::int64_t>(received_.size()) - at, std::int64_t{0}, length);
-        partAt_ = at;
+        const TPart& loaded = parts_[static_cast<std::size_t>(part)];
+        present_ = static_cast<std::int64_t>(loaded.Present.size());
+        partAt_ = loaded.At;
         wantedEnd_ = 0;
-        const auto bytes =
-            received_.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(present_));
-        if (const int result = scratch_.ListMemoryView(name, bytes, length, &wantedEnd_);
+        if (const int result =
+                scratch_.ListMemoryView(name, loaded.Present, loaded.Length, &wantedEnd_);
             result < 0)
             RaiseCode(static_cast<std::uint16_t>(-result));
         file.SetFileName(name);
@@ -74,8 +91,19 @@ public:
     TFileList& Scratch() { return scratch_; }
 
 private:
-    const TableImageLayout& layout_;
-    std::span<const std::uint8_t> received_;
+    // A part's bytes in so far, its full length and where it starts in the
+    // image.
+    struct TPart {
+        std::span<const std::uint8_t> Present;
+        std::int64_t Length = 0;
+        std::int64_t At = 0;
+    };
+
+    static TPart Whole(std::span<const std::uint8_t> bytes) {
+        return {bytes, static_cast<std::int64_t>(bytes.size()), 0};
+    }
+
+    std::vector<TPart> parts_;
     TFileList scratch_;
     std::int64_t partAt_ = 0;
     std::int64_t present_ = 0;
@@ -84,8 +112,7 @@ private:
 
 // Checks the first `known` parts; nothing when they pass, or where in the
 // image the bytes a check needs end.
-std::optional<std::int64_t> CheckParts(const TDataTable& table, const TableImageLayout& layout,
-                                       int known, TArrivedParts& parts) {
+std::optional<std::int64_t> CheckParts(const TDataTable& table, int known, TArrivedParts& parts) {
     TScratchOwner owner;
     TDataFile data(owner, parts.Scratch());
     if (known < 1)
@@ -113,7 +140,7 @@ std::optional<std::int64_t> CheckParts(const TDataTable& table, const TableImage
     if (!SameIndexDefinitions(index.Header(), table.IndexFile().Header()))
         RaiseRecorded(kHeaderCorrupt, table.TableName(), "", "", "");
 
-    if (known < 3 || !layout.WithBlob)
+    if (known < 3 || parts.Count() < 3)
         return std::nullopt;
     TBlobFile blob(parts.Scratch());
     blob.SetBlockSize(data.BlobBlockSize());
@@ -123,12 +150,10 @@ std::optional<std::int64_t> CheckParts(const TDataTable& table, const TableImage
     return parts.Wanted();
 }
 
-std::optional<std::int64_t> CheckArrivedParts(const TDataTable& table,
-                                              const TableImageLayout& layout, int known,
-                                              std::span<const std::uint8_t> received) {
-    TArrivedParts parts(layout, received);
+std::optional<std::int64_t> CheckArrivedParts(const TDataTable& table, int known,
+                                              TArrivedParts& parts) {
     try {
-        return CheckParts(table, layout, known, parts);
+        return CheckParts(table, known, parts);
     } catch (const EEngineError& error) {
         // A verdict on bytes still to come is no verdict.
         if (const auto wanted = parts.Wanted())
@@ -146,7 +171,13 @@ std::optional<std::int64_t> CheckArrivedParts(const TDataTable& table,
 void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
                      std::span<const std::uint8_t> image) {
     // The whole image is in, so no check waits for more.
-    CheckArrivedParts(table, layout, layout.PartCount(), image);
+    TArrivedParts parts(layout, image);
+    CheckArrivedParts(table, parts.Count(), parts);
+}
+
+void CheckTableFiles(const TDataTable& table, const TTableFileBytes& files) {
+    TArrivedParts parts(files, table.HasBlobFields());
+    CheckArrivedParts(table, parts.Count(), parts);
 }
 
 void TImageArrivalCheck::Received(std::span<const std::uint8_t> received) {
@@ -156,7 +187,8 @@ void TImageArrivalCheck::Received(std::span<const std::uint8_t> received) {
     const std::optional<int> known = layout.DecodeKnown(received, size_, table_.HasBlobFields());
     if (!known)
         RaiseRecorded(kInvalidMemoryLength, table_.TableName(), "", "", "");
-    if (const auto wanted = CheckArrivedParts(table_, layout, *known, received)) {
+    TArrivedParts parts(layout, received);
+    if (const auto wanted = CheckArrivedParts(table_, *known, parts)) {
         needed_ = *wanted;
     } else if (*known == layout.PartCount()) {
         passed_ = true;

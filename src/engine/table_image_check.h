@@ -9,6 +9,14 @@ namespace qm::engine {
 
 class TDataTable;
 
+// The bytes of a table's three files, wherever they lie; Blob is unused for
+// a table without blob fields.
+struct TTableFileBytes {
+    std::span<const std::uint8_t> Data;
+    std::span<const std::uint8_t> Index;
+    std::span<const std::uint8_t> Blob;
+};
+
 // Checks a received image before it replaces anything: its three files
 // must pass the checks a table makes when it is first opened, its records
 // must be laid out as the table's are (same fields, sizes, offsets and blob
@@ -17,6 +25,9 @@ class TDataTable;
 // files would raise (12035, 15878) or else 8961.
 void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
                      std::span<const std::uint8_t> image);
+
+// The same checks for files about to replace the table's, given apart.
+void CheckTableFiles(const TDataTable& table, const TTableFileBytes& files);
 
 // The same checks on an image while it arrives as a stream of a known size,
 // image and padding: each is made once the bytes it reads are in, so a

@@ -74,6 +74,10 @@ public:
     // The same for an image already in memory, which is taken from where it
     // lies rather than copied first.
     void ReadImage(std::span<const std::uint8_t> image);
+    // The same with the contents of `source`, an open in-memory table of the
+    // same layout, taken over without a copy; `source` gets this table's
+    // former contents.
+    void TakeContentsOf(engine::TDataTable& source);
 
 protected:
     std::unique_ptr<engine::TDataCursor> CreateHandle() override;

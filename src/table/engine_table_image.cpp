@@ -46,6 +46,10 @@ void TEngineTable::ReadImage(std::span<const std::uint8_t> image) {
     ReplaceContents([&] { ApplyImageBytes(Cursor(), image); });
 }
 
+void TEngineTable::TakeContentsOf(engine::TDataTable& source) {
+    ReplaceContents([&] { TakeTableFiles(Cursor(), source); });
+}
+
 void TEngineTable::ClearRecords() {
     TDatabaseUse use(*this);
     if (Active()) {

@@ -51,6 +51,11 @@ void ApplyImageBytes(engine::TDataCursor& cursor, std::span<const std::uint8_t> 
     ResetCursor(cursor);
 }
 
+void TakeTableFiles(engine::TDataCursor& cursor, engine::TDataTable& source) {
+    cursor.Table().TakeFilesOf(source);
+    ResetCursor(cursor);
+}
+
 std::int32_t TTableImageStream::Read(void* buffer, std::int32_t count) {
     if (count <= 0 || position_ < 0) {
         return 0;

@@ -49,6 +49,9 @@ private:
 // written in and committed does, without copying the image first.
 void ApplyImageBytes(engine::TDataCursor& cursor, std::span<const std::uint8_t> image);
 
+// The same with the files of `source` traded for the table's own.
+void TakeTableFiles(engine::TDataCursor& cursor, engine::TDataTable& source);
+
 // Copies the whole of `source`, from its start, to `target` at its position,
 // in pieces. A source that delivers less than its size raises
 // "Stream read error"; a target that takes less, "Stream write error".

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "container/stream_collection.h"
+#include "document/contents_transfer.h"
 #include "document/document_file.h"
 #include "document_core_fixture.h"
 #include "engine/data_table.h"
@@ -89,6 +91,28 @@ TEST_F(DocumentCoreFiles, DamagedFileChangesNothing) {
     EXPECT_EQ(core.HistoryList.Paths(), std::vector<std::string>{good});
     EXPECT_EQ(Topics(), (std::vector<std::string>{"Cooking", "Travel", "Unsaved", "travel"}));
     EXPECT_TRUE(core.DocumentModified);
+}
+
+// Open hands the tables it checked to the document; what the document then
+// holds must be the file's, whatever it held before, and take edits as any
+// loaded table does.
+TEST_F(DocumentCoreFiles, OpenedDocumentHoldsTheFileOverItsFormerContentsAndTakesEdits) {
+    ASSERT_EQ(core.Open(Sample("first.qmr")), TOpenResult::Opened);
+    GoToTopic("Travel");
+    AddArticle("Notebook", "Unsaved");
+    const std::string second = Sample("second.qmr");
+    const DocumentContents inFile = ReadDocumentContents(second);
+
+    ASSERT_EQ(core.Open(second, Answers(TSaveChangesAnswer::No)), TOpenResult::Opened);
+    EXPECT_EQ(ReadContents(core), inFile);
+
+    GoToTopic("Travel");
+    AddArticle("Atlas", "Mountains");
+    const std::vector<std::string> titles = Titles();
+    EXPECT_EQ(titles.size(), 4u);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Mountains"), 1);
+    ASSERT_TRUE(core.Save({}));
+    EXPECT_EQ(ReadDocumentContents(second).Articles.size(), inFile.Articles.size() + 1);
 }
 
 TEST_F(DocumentCoreFiles, RandomlyDamagedFilesOpenSoundOrLeaveTheDocumentAlone) {

@@ -83,6 +83,27 @@ TEST_F(BlobCheckerTest, FindsAFreeChainThatLoopsOrLeavesTheFile) {
     EXPECT_TRUE(Has(problems, TBlobProblemKind::FreeChain, 99999));
 }
 
+// A chain that comes back to one of its own blocks loops; one that reaches
+// a block of another value, even of the same record, shares it.
+TEST_F(BlobCheckerTest, TellsAChainThatLoopsFromChainsThatShare) {
+    const std::int32_t first = Store(Pattern(1000), 1);
+    Keep(1, first, 1);
+    Damage(Block(2), [&](BlockHeader& h) { h.Next = static_cast<std::uint32_t>(first); });
+    auto problems = Check();
+    EXPECT_TRUE(Has(problems, TBlobProblemKind::Chain, first));
+    EXPECT_FALSE(Has(problems, TBlobProblemKind::SharedBlock, first));
+
+    Damage(Block(2), [&](BlockHeader& h) { h.Next = 0; });
+    refs_.clear();
+    const std::int32_t other = Store(Pattern(10), 1);
+    Keep(1, first, 1);
+    Keep(1, other, 1);
+    Damage(other, [&](BlockHeader& h) { h.Next = static_cast<std::uint32_t>(Block(1)); });
+    problems = Check();
+    EXPECT_TRUE(Has(problems, TBlobProblemKind::SharedBlock, Block(1)));
+    EXPECT_FALSE(Has(problems, TBlobProblemKind::Chain, Block(1)));
+}
+
 TEST_F(BlobCheckerTest, FindsBrokenLinksAndLayout) {
     Keep(1, Store(Pattern(1000), 1), 1);
     Damage(Block(2), [&](BlockHeader& h) { h.Previous = static_cast<std::uint32_t>(Block(0)); });

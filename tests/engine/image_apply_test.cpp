@@ -364,5 +364,57 @@ TEST_F(TableImageApplyTest, ImageOfAnotherDefinitionIsRefused) {
     EXPECT_EQ(FilesOf(*table_), before);
 }
 
+// A second open table of the notes' definition, or of `definition`, with
+// notes of its own, whose files the first may take.
+class TableFilesTakeoverTest : public TableImageApplyTest {
+protected:
+    TDataTable& Source(const TTableDefinition& definition, int notes) {
+        Create(definition);
+        TDataTable& source = Open(definition.Name);
+        for (int i = 0; i < notes; ++i)
+            AddNote(source, "source note " + std::to_string(i));
+        source.FlushTableFiles(false, true, true);
+        return source;
+    }
+};
+
+TEST_F(TableFilesTakeoverTest, TablesTradeTheirFilesByteForByteAndBothStayUsable) {
+    AddNotes(7);
+    TDataTable& source = Source(NotesDefinition("source.dat", true), 30);
+    const auto ours = FilesOf(*table_);
+    const auto theirs = FilesOf(source);
+    const auto ourTitles = Titles(*table_);
+    const auto theirTitles = Titles(source);
+
+    table_->TakeFilesOf(source);
+
+    EXPECT_EQ(FilesOf(*table_), theirs);
+    EXPECT_EQ(FilesOf(source), ours);
+    EXPECT_EQ(Titles(*table_), theirTitles);
+    EXPECT_EQ(Titles(source), ourTitles);
+    EXPECT_EQ(table_->IndexFile().IndexRecordCount(), 30);
+    EXPECT_EQ(source.IndexFile().IndexRecordCount(), 7);
+    AddNote(*table_, "after the trade");
+    table_->FlushTableFiles(true, true, true);
+    EXPECT_EQ(Titles(*table_).size(), 31u);
+    EXPECT_TRUE(CheckIndexFile(table_->IndexFile()).Sound());
+    Close(source);
+}
+
+TEST_F(TableFilesTakeoverTest, FilesOfAnotherDefinitionAreRefusedAndNothingMoves) {
+    AddNotes(2);
+    TTableDefinition other = NotesDefinition("other.dat", true);
+    other.Fields[1].DeclaredSize = 80;
+    TDataTable& source = Source(other, 3);
+    const auto ours = FilesOf(*table_);
+    const auto theirs = FilesOf(source);
+
+    EXPECT_EQ(RaisedCode([&] { table_->TakeFilesOf(source); }), kHeaderCorrupt);
+    EXPECT_EQ(FilesOf(*table_), ours);
+    EXPECT_EQ(FilesOf(source), theirs);
+    EXPECT_EQ(Titles(*table_).size(), 2u);
+    Close(source);
+}
+
 }  // namespace
 }  // namespace qm::engine::testing
