@@ -85,16 +85,17 @@ void TDataCursor::Step(int direction) {
 }
 
 void TDataCursor::MoveOutside(int direction) {
-    std::optional<TOrderEntry> edge = direction < 0 ? FirstOfRange() : LastOfRange();
-    if (!edge) {
+    if (range_.Count() == 0) {
         StandNowhere();
         return;
     }
-    entry_ = std::move(edge);
-    Step(direction);
+    // Nothing reads the entry beside the range or its record (a crack reads
+    // as zeros), so neither is looked up: an edit or a range change leaves a
+    // cracked cursor without a descent.
+    entry_.reset();
     beforeFirst_ = direction < 0;
     afterLast_ = direction > 0;
-    FetchImage(entry_->RecordNumber, record_);
+    std::fill(record_.begin(), record_.end(), std::uint8_t{0});
 }
 
 void TDataCursor::GoBeforeFirst() {
@@ -153,7 +154,7 @@ int TDataCursor::ReadStep(std::span<std::uint8_t> buffer, int direction) {
     SyncWithTable();
     const bool forward = direction > 0;
     const int endCode = forward ? kEndOfFile : kBeginOfFile;
-    if (!entry_ || (forward ? beforeFirst_ : afterLast_)) {
+    if ((beforeFirst_ && afterLast_) || (forward ? beforeFirst_ : afterLast_)) {
         // From outside the range the first step enters it at its edge.
         StandOn(forward ? FirstOfRange() : LastOfRange());
         return ReadInto(buffer, OnRecord() ? 0 : endCode);
@@ -233,7 +234,7 @@ bool TDataCursor::Locate(std::span<const std::uint8_t> key, bool nearest) {
 }
 
 void TDataCursor::FindCurrentAgain() {
-    if (!entry_ || beforeFirst_) {
+    if (beforeFirst_) {
         MoveOutside(-1);
     } else if (afterLast_) {
         MoveOutside(+1);

@@ -19,6 +19,10 @@ std::int64_t PageKey(int index, std::int32_t offset) {
     return (std::int64_t{index} << 32) | static_cast<std::uint32_t>(offset);
 }
 
+// A page to take over for a miss is looked for among this many least
+// recently used pages before the changed ones are flushed.
+constexpr int kPagesLookedAtBeforeFlushing = 8;
+
 // Appending stops here so that offsets stay far from the 32-bit limit.
 constexpr std::int32_t kMaxNextPageOffset = 2'000'000'000;
 
@@ -198,15 +202,20 @@ void TIndexFile::RequireUsableIndex(int index) const {
 }
 
 std::unique_ptr<TPage> TIndexFile::ObtainPageObject(int index) {
+    // Changed pages gather at the old end of a large cache between
+    // flushes; rather than walk past them on every miss, a flush makes them
+    // clean.
+    if (auto page = cache_.TakeObject(index, kPagesLookedAtBeforeFlushing))
+        return page;
+    if (!holdingChanges_)
+        FlushPages();
     if (auto page = cache_.TakeObject(index))
         return page;
     if (holdingChanges_) {
         cache_.GrowCapacity(index);
-    } else {
-        FlushPages();
+        if (auto page = cache_.TakeObject(index))
+            return page;
     }
-    if (auto page = cache_.TakeObject(index))
-        return page;
     // The pages an open change took in hand stay until it ends.
     if (!journal_.IsOpen())
         RaiseIndexCorrupt();
@@ -258,6 +267,10 @@ TPageRef TIndexFile::AppendPage(int index) {
     RequireUsableIndex(index);
     if (header_.NextPageOffset > kMaxNextPageOffset)
         Raise(kTableFull);
+    // Nothing can be cached beyond the file's pages unless the header lost
+    // pages it had.
+    if (cache_.HoldsOffset(header_.NextPageOffset))
+        RaiseIndexCorrupt();
     auto page = ObtainPageObject(index);
     Keep(index, header_.NextPageOffset, nullptr);
     page->SetUp(index, header_.Descriptors[index], header_.NextPageOffset);
