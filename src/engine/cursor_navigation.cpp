@@ -45,13 +45,23 @@ std::optional<TOrderEntry> TDataCursor::LastOfRange() {
 }
 
 void TDataCursor::FetchImage(std::int32_t recordNumber, std::span<std::uint8_t> out) {
-    if (recordNumber < 1 || recordNumber > table_->DataFile().SlotCount())
+    TDataFile& data = table_->DataFile();
+    if (recordNumber < 1 || recordNumber > data.SlotCount())
         Raise(kIndexCorrupt);
-    const TRecordPin record = FetchPinned(recordNumber);
-    if (record->IsDeleted())
+    const auto image = out.first(static_cast<std::size_t>(recordSize_));
+    if (ChecksForChanges()) {
+        const TRecordPin record = FetchPinned(recordNumber);
+        const auto stored = record->Image().first(image.size());
+        std::copy(stored.begin(), stored.end(), image.begin());
+    } else {
+        // Nobody else changes the table, so reading passes the record cache
+        // by: a scan then copies each record once and evicts nothing.
+        data.ReadRecordImage(recordNumber, image);
+    }
+    RecordHeader header;
+    header.DecodeFrom(image);
+    if (header.Status == kRecordDeleted)
         Raise(kRecordChanged);
-    const auto image = record->Image().first(static_cast<std::size_t>(recordSize_));
-    std::copy(image.begin(), image.end(), out.begin());
 }
 
 void TDataCursor::StandOn(std::optional<TOrderEntry> entry) {
