@@ -45,13 +45,23 @@ std::optional<TOrderEntry> TDataCursor::LastOfRange() {
 }
 
 void TDataCursor::FetchImage(std::int32_t recordNumber, std::span<std::uint8_t> out) {
-    if (recordNumber < 1 || recordNumber > table_->DataFile().SlotCount())
+    TDataFile& data = table_->DataFile();
+    if (recordNumber < 1 || recordNumber > data.SlotCount())
         Raise(kIndexCorrupt);
-    const TRecordPin record = FetchPinned(recordNumber);
-    if (record->IsDeleted())
+    const auto image = out.first(static_cast<std::size_t>(recordSize_));
+    if (ChecksForChanges()) {
+        const TRecordPin record = FetchPinned(recordNumber);
+        const auto stored = record->Image().first(image.size());
+        std::copy(stored.begin(), stored.end(), image.begin());
+    } else {
+        // Nobody else changes the table, so reading passes the record cache
+        // by: a scan then copies each record once and evicts nothing.
+        data.ReadRecordImage(recordNumber, image);
+    }
+    RecordHeader header;
+    header.DecodeFrom(image);
+    if (header.Status == kRecordDeleted)
         Raise(kRecordChanged);
-    const auto image = record->Image().first(static_cast<std::size_t>(recordSize_));
-    std::copy(image.begin(), image.end(), out.begin());
 }
 
 void TDataCursor::StandOn(std::optional<TOrderEntry> entry) {
@@ -85,16 +95,17 @@ void TDataCursor::Step(int direction) {
 }
 
 void TDataCursor::MoveOutside(int direction) {
-    std::optional<TOrderEntry> edge = direction < 0 ? FirstOfRange() : LastOfRange();
-    if (!edge) {
+    if (range_.Count() == 0) {
         StandNowhere();
         return;
     }
-    entry_ = std::move(edge);
-    Step(direction);
+    // Nothing reads the entry beside the range or its record (a crack reads
+    // as zeros), so neither is looked up: an edit or a range change leaves a
+    // cracked cursor without a descent.
+    entry_.reset();
     beforeFirst_ = direction < 0;
     afterLast_ = direction > 0;
-    FetchImage(entry_->RecordNumber, record_);
+    std::fill(record_.begin(), record_.end(), std::uint8_t{0});
 }
 
 void TDataCursor::GoBeforeFirst() {
@@ -153,7 +164,7 @@ int TDataCursor::ReadStep(std::span<std::uint8_t> buffer, int direction) {
     SyncWithTable();
     const bool forward = direction > 0;
     const int endCode = forward ? kEndOfFile : kBeginOfFile;
-    if (!entry_ || (forward ? beforeFirst_ : afterLast_)) {
+    if ((beforeFirst_ && afterLast_) || (forward ? beforeFirst_ : afterLast_)) {
         // From outside the range the first step enters it at its edge.
         StandOn(forward ? FirstOfRange() : LastOfRange());
         return ReadInto(buffer, OnRecord() ? 0 : endCode);
@@ -233,7 +244,7 @@ bool TDataCursor::Locate(std::span<const std::uint8_t> key, bool nearest) {
 }
 
 void TDataCursor::FindCurrentAgain() {
-    if (!entry_ || beforeFirst_) {
+    if (beforeFirst_) {
         MoveOutside(-1);
     } else if (afterLast_) {
         MoveOutside(+1);

@@ -219,7 +219,8 @@ private:
     // entry's place against the range. No entry: nowhere (both flags).
     void StandOn(std::optional<TOrderEntry> entry);
     void StandNowhere();
-    // Before the first (-1) or after the last (+1) entry of the range.
+    // Before the first (-1) or after the last (+1) entry of the range, with
+    // no entry to stand on (a step back in starts at the range's edge).
     void MoveOutside(int direction);
     int ReadStep(std::span<std::uint8_t> buffer, int direction);
     bool OnRecord() const { return entry_.has_value() && !beforeFirst_ && !afterLast_; }
@@ -287,6 +288,7 @@ private:
     int currentIndex_ = 0;
     std::unique_ptr<TCursorOrder> order_;
     TCursorRange range_;
+    // None when nowhere, and in a crack that MoveOutside made.
     std::optional<TOrderEntry> entry_;
     bool beforeFirst_ = true;
     bool afterLast_ = true;

@@ -1,5 +1,7 @@
 #include "engine/grow_buffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -62,13 +64,45 @@ void TGrowBuffer::Reserve(std::int64_t wanted) {
         Reallocate(capacity);
 }
 
+void TGrowBuffer::TFree::operator()(std::uint8_t* bytes) const {
+    if (mapped > 0)
+        munmap(bytes, static_cast<std::size_t>(mapped));
+    else
+        std::free(bytes);
+}
+
 void TGrowBuffer::Reallocate(std::int64_t allocated) {
-    auto* bytes = static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(allocated), 1));
-    if (bytes == nullptr)
-        RaiseCode(kOutOfMemory);
+    const auto length = static_cast<std::size_t>(allocated);
+    // A buffer freed or moved from keeps a stale length in its deleter.
+    const std::int64_t mapped = bytes_ ? bytes_.get_deleter().mapped : 0;
+    if (mapped > 0) {
+        // Anonymous pages the mapping gains read as zeros.
+        void* moved =
+            mremap(bytes_.get(), static_cast<std::size_t>(mapped), length, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED)
+            RaiseCode(kOutOfMemory);
+        bytes_.release();
+        bytes_ = std::unique_ptr<std::uint8_t[], TFree>(static_cast<std::uint8_t*>(moved),
+                                                        TFree{allocated});
+        allocated_ = allocated;
+        return;
+    }
+    std::unique_ptr<std::uint8_t[], TFree> bytes;
+    if (allocated >= kMappedFrom) {
+        void* fresh =
+            mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (fresh == MAP_FAILED)
+            RaiseCode(kOutOfMemory);
+        bytes = std::unique_ptr<std::uint8_t[], TFree>(static_cast<std::uint8_t*>(fresh),
+                                                       TFree{allocated});
+    } else {
+        bytes.reset(static_cast<std::uint8_t*>(std::calloc(length, 1)));
+        if (!bytes)
+            RaiseCode(kOutOfMemory);
+    }
     if (capacity_ > 0)
-        std::memcpy(bytes, bytes_.get(), static_cast<std::size_t>(capacity_));
-    bytes_.reset(bytes);
+        std::memcpy(bytes.get(), bytes_.get(), static_cast<std::size_t>(capacity_));
+    bytes_ = std::move(bytes);
     allocated_ = allocated;
 }
 

@@ -18,7 +18,9 @@ inline constexpr std::int64_t kSortKeyStep = 127;
 // shrinks except to nothing. Its memory is taken in ever larger pieces, so a
 // buffer grown by many small appends moves its bytes only now and then, and
 // fresh memory comes zeroed from the system rather than by a second pass.
-// A failed allocation raises engine error 11016.
+// From kMappedFrom bytes on the memory is a mapping of its own that the
+// system enlarges in place, so a large buffer's bytes are neither copied nor
+// touched again as it grows. A failed allocation raises engine error 11016.
 class TGrowBuffer {
 public:
     explicit TGrowBuffer(std::int64_t step) : step_(step) {}
@@ -40,9 +42,14 @@ public:
     std::int64_t Capacity() const { return capacity_; }
     std::int64_t Step() const { return step_; }
 
+    static constexpr std::int64_t kMappedFrom = std::int64_t{1} << 21;
+
 private:
     struct TFree {
-        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+        // The mapping's length; 0 (as value-initialised) for memory from
+        // the heap.
+        std::int64_t mapped;
+        void operator()(std::uint8_t* bytes) const;
     };
 
     // Moves the bytes into zeroed memory of `allocated` bytes (more than now).

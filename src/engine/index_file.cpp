@@ -19,6 +19,13 @@ std::int64_t PageKey(int index, std::int32_t offset) {
     return (std::int64_t{index} << 32) | static_cast<std::uint32_t>(offset);
 }
 
+// A page to take over for a miss is looked for among this many least
+// recently used pages before the changed ones are flushed.
+constexpr int kPagesLookedAtBeforeFlushing = 8;
+
+// Most pages a flush writes with one write.
+constexpr std::size_t kPagesPerFlushWrite = 64;
+
 // Appending stops here so that offsets stay far from the 32-bit limit.
 constexpr std::int32_t kMaxNextPageOffset = 2'000'000'000;
 
@@ -198,15 +205,20 @@ void TIndexFile::RequireUsableIndex(int index) const {
 }
 
 std::unique_ptr<TPage> TIndexFile::ObtainPageObject(int index) {
+    // Changed pages gather at the old end of a large cache between
+    // flushes; rather than walk past them on every miss, a flush makes them
+    // clean.
+    if (auto page = cache_.TakeObject(index, kPagesLookedAtBeforeFlushing))
+        return page;
+    if (!holdingChanges_)
+        FlushPages();
     if (auto page = cache_.TakeObject(index))
         return page;
     if (holdingChanges_) {
         cache_.GrowCapacity(index);
-    } else {
-        FlushPages();
+        if (auto page = cache_.TakeObject(index))
+            return page;
     }
-    if (auto page = cache_.TakeObject(index))
-        return page;
     // The pages an open change took in hand stay until it ends.
     if (!journal_.IsOpen())
         RaiseIndexCorrupt();
@@ -258,6 +270,10 @@ TPageRef TIndexFile::AppendPage(int index) {
     RequireUsableIndex(index);
     if (header_.NextPageOffset > kMaxNextPageOffset)
         Raise(kTableFull);
+    // Nothing can be cached beyond the file's pages unless the header lost
+    // pages it had.
+    if (cache_.HoldsOffset(header_.NextPageOffset))
+        RaiseIndexCorrupt();
     auto page = ObtainPageObject(index);
     Keep(index, header_.NextPageOffset, nullptr);
     page->SetUp(index, header_.Descriptors[index], header_.NextPageOffset);
@@ -373,23 +389,24 @@ void TIndexFile::FlushPages() {
     });
     if (pages.empty())
         return;
-    std::vector<std::uint8_t> images(pages.size() * kIndexBlockSize);
+    // Runs of adjacent pages go out in pieces of a bounded size, so that a
+    // large cache flushed at once needs no buffer of its own size.
+    std::vector<std::uint8_t> images(std::min(pages.size(), kPagesPerFlushWrite) *
+                                     static_cast<std::size_t>(kIndexBlockSize));
+    std::size_t pieceStart = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const auto image = std::span<std::uint8_t, kIndexBlockSize>(
-            images.data() + i * kIndexBlockSize, kIndexBlockSize);
+            images.data() + (i - pieceStart) * kIndexBlockSize, kIndexBlockSize);
         if (!pages[i]->EncodePage(image))
             RaiseIndexCorrupt();
         Scramble(image);
-    }
-    std::size_t runStart = 0;
-    for (std::size_t i = 1; i <= pages.size(); ++i) {
-        const bool runEnds =
-            i == pages.size() || pages[i]->Offset() != pages[i - 1]->Offset() + kIndexBlockSize;
-        if (!runEnds)
+        const bool pieceEnds = i + 1 == pages.size() || i + 1 - pieceStart == kPagesPerFlushWrite ||
+                               pages[i + 1]->Offset() != pages[i]->Offset() + kIndexBlockSize;
+        if (!pieceEnds)
             continue;
-        WriteAt(pages[runStart]->Offset(), images.data() + runStart * kIndexBlockSize,
-                static_cast<std::int32_t>((i - runStart) * kIndexBlockSize));
-        runStart = i;
+        WriteAt(pages[pieceStart]->Offset(), images.data(),
+                static_cast<std::int32_t>((i + 1 - pieceStart) * kIndexBlockSize));
+        pieceStart = i + 1;
     }
     for (TPage* page : pages)
         page->MarkUnchanged();

@@ -89,6 +89,8 @@ public:
     void FlushPages();
     void DropPageCache() { cache_.DropAll(); }
     void TrimPageCache() { cache_.Trim(); }
+    // Pages cached per index in normal operation.
+    void SetPageCacheCapacity(int pages) { cache_.SetNormalCapacity(pages); }
     const TPageCache& PageCache() const { return cache_; }
 
     // Back to a header alone: every index empty, no records.

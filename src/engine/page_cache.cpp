@@ -4,11 +4,15 @@
 
 namespace qm::engine {
 
-std::vector<std::unique_ptr<TPage>>::const_iterator TPageCache::LowerBound(const TIndexPages& list,
-                                                                           std::int32_t offset) {
-    return std::lower_bound(
-        list.byOffset.begin(), list.byOffset.end(), offset,
-        [](const std::unique_ptr<TPage>& page, std::int32_t o) { return page->Offset() < o; });
+std::unique_ptr<TPage>* TPageCache::Slot(std::int32_t offset) {
+    if (offset < 0 || offset % kIndexBlockSize != 0)
+        return nullptr;
+    const auto slot = static_cast<std::size_t>(offset / kIndexBlockSize);
+    return slot < byOffset_.size() ? &byOffset_[slot] : nullptr;
+}
+
+const std::unique_ptr<TPage>* TPageCache::Slot(std::int32_t offset) const {
+    return const_cast<TPageCache*>(this)->Slot(offset);
 }
 
 void TPageCache::Unlink(TIndexPages& list, TPage* page) {
@@ -26,18 +30,11 @@ void TPageCache::LinkNewest(TIndexPages& list, TPage* page) {
 }
 
 TPage* TPageCache::Find(int index, std::int32_t offset) {
+    const std::unique_ptr<TPage>* slot = Slot(offset);
+    if (slot == nullptr || !*slot || (*slot)->IndexNumber() != index)
+        return nullptr;
+    TPage* page = slot->get();
     TIndexPages& list = lists_[index];
-    TPage* page = nullptr;
-    if (list.newest && list.newest->Offset() == offset) {
-        page = list.newest;
-    } else if (list.newest && list.newest->older_ && list.newest->older_->Offset() == offset) {
-        page = list.newest->older_;
-    } else {
-        const auto found = LowerBound(list, offset);
-        if (found == list.byOffset.end() || (*found)->Offset() != offset)
-            return nullptr;
-        page = found->get();
-    }
     if (page != list.newest) {
         Unlink(list, page);
         LinkNewest(list, page);
@@ -46,63 +43,70 @@ TPage* TPageCache::Find(int index, std::int32_t offset) {
 }
 
 bool TPageCache::HeldByOtherIndex(int index, std::int32_t offset) const {
-    for (int other = 0; other < kDescriptorSlots; ++other) {
-        if (other == index)
-            continue;
-        const auto found = LowerBound(lists_[other], offset);
-        if (found != lists_[other].byOffset.end() && (*found)->Offset() == offset)
-            return true;
-    }
-    return false;
+    const std::unique_ptr<TPage>* slot = Slot(offset);
+    return slot != nullptr && *slot && (*slot)->IndexNumber() != index;
 }
 
-std::unique_ptr<TPage> TPageCache::Remove(TIndexPages& list, TPage* page) {
-    Unlink(list, page);
-    const auto found = LowerBound(list, page->Offset());
-    auto owned = std::move(list.byOffset[static_cast<std::size_t>(found - list.byOffset.begin())]);
-    list.byOffset.erase(found);
-    return owned;
+bool TPageCache::HoldsOffset(std::int32_t offset) const {
+    const std::unique_ptr<TPage>* slot = Slot(offset);
+    return slot != nullptr && *slot;
 }
 
-std::unique_ptr<TPage> TPageCache::TakeObject(int index) {
+std::unique_ptr<TPage> TPageCache::Remove(TPage* page) {
+    Unlink(lists_[page->IndexNumber()], page);
+    --lists_[page->IndexNumber()].count;
+    return std::move(*Slot(page->Offset()));
+}
+
+std::unique_ptr<TPage> TPageCache::TakeObject(int index, int looked) {
     TIndexPages& list = lists_[index];
-    if (static_cast<int>(list.byOffset.size()) < list.capacity) {
+    if (list.count < list.capacity) {
         if (pool_.empty())
             return std::make_unique<TPage>();
         auto page = std::move(pool_.back());
         pool_.pop_back();
         return page;
     }
-    for (TPage* page = list.oldest; page != nullptr; page = page->newer_) {
+    for (TPage* page = list.oldest; page != nullptr && looked > 0; page = page->newer_, --looked) {
         if (!page->Changed() && page->PinCount() == 0)
-            return Remove(list, page);
+            return Remove(page);
     }
     return nullptr;
 }
 
 TPage* TPageCache::Insert(std::unique_ptr<TPage> page) {
-    TIndexPages& list = lists_[page->IndexNumber()];
+    const auto slot = static_cast<std::size_t>(page->Offset() / kIndexBlockSize);
+    if (slot >= byOffset_.size())
+        byOffset_.resize(std::max(slot + 1, 2 * byOffset_.size()));
     TPage* raw = page.get();
-    const auto at = LowerBound(list, raw->Offset());
-    list.byOffset.insert(at, std::move(page));
+    byOffset_[slot] = std::move(page);
+    TIndexPages& list = lists_[raw->IndexNumber()];
+    ++list.count;
     LinkNewest(list, raw);
     return raw;
 }
 
 void TPageCache::Recycle(std::unique_ptr<TPage> page) {
-    pool_.push_back(std::move(page));
+    if (pool_.size() < kPooledObjects)
+        pool_.push_back(std::move(page));
+}
+
+void TPageCache::SetNormalCapacity(int pages) {
+    normalCapacity_ = pages;
+    for (TIndexPages& list : lists_)
+        list.capacity = pages;
 }
 
 void TPageCache::Discard(TPage* page) {
-    Remove(lists_[page->IndexNumber()], page);
+    Remove(page);
 }
 
 std::vector<TPage*> TPageCache::ChangedPages(const std::vector<int>& indexes) const {
     std::vector<TPage*> pages;
     for (const int index : indexes) {
-        for (const auto& page : lists_[index].byOffset) {
+        for (TPage* page = lists_[index].newest; page != nullptr; page = page->older_) {
             if (page->Changed() && page->PinCount() == 0)
-                pages.push_back(page.get());
+                pages.push_back(page);
         }
     }
     std::sort(pages.begin(), pages.end(),
@@ -111,26 +115,29 @@ std::vector<TPage*> TPageCache::ChangedPages(const std::vector<int>& indexes) co
 }
 
 void TPageCache::DropAll() {
+    for (auto& slot : byOffset_) {
+        if (!slot)
+            continue;
+        slot->newer_ = nullptr;
+        slot->older_ = nullptr;
+        Recycle(std::move(slot));
+    }
+    byOffset_.clear();
     for (TIndexPages& list : lists_) {
-        for (auto& page : list.byOffset) {
-            page->newer_ = nullptr;
-            page->older_ = nullptr;
-            pool_.push_back(std::move(page));
-        }
-        list.byOffset.clear();
         list.newest = nullptr;
         list.oldest = nullptr;
+        list.count = 0;
     }
 }
 
 void TPageCache::Trim() {
     for (TIndexPages& list : lists_) {
-        list.capacity = kInitialCapacity;
+        list.capacity = normalCapacity_;
         TPage* page = list.oldest;
-        while (page != nullptr && static_cast<int>(list.byOffset.size()) > kInitialCapacity) {
+        while (page != nullptr && list.count > normalCapacity_) {
             TPage* newer = page->newer_;
             if (!page->Changed() && page->PinCount() == 0)
-                Recycle(Remove(list, page));
+                Recycle(Remove(page));
             page = newer;
         }
     }

@@ -10,28 +10,38 @@
 
 namespace qm::engine {
 
-// The decoded pages of one index file, per index number: a list sorted by
-// offset and a recently-used list. Page objects that leave the cache go to a
-// pool and are reused before new ones are made. The cache only keeps pages;
-// reading and writing them is the index file's job.
+// The decoded pages of one index file: each cached page under its offset
+// (a page of the file belongs to one index at a time), and per index
+// number a recently-used list and a capacity. Page objects that leave the
+// cache go to a pool and are reused before new ones are made. The cache
+// only keeps pages; reading and writing them is the index file's job.
 class TPageCache {
 public:
-    static constexpr int kInitialCapacity = 15;
+    // Pages per index in normal operation: 64 MB of an index's pages, so
+    // that the branch levels and most leaves of a large index stay decoded
+    // between edits rather than being written out and read back each time.
+    // Memory follows the pages actually used; a small index takes little.
+    static constexpr int kNormalCapacity = 16384;
     static constexpr int kCapacityGrowth = 64;
+    static constexpr int kEveryPage = 1 << 30;
 
-    // The cached page of the index at `offset`, made the most recent; the
-    // two most recent pages are looked at before the sorted list.
+    // The cached page of the index at `offset`, made the most recent.
     TPage* Find(int index, std::int32_t offset);
     // Whether some other index caches a page at `offset`.
     bool HeldByOtherIndex(int index, std::int32_t offset) const;
+    // Whether any index caches a page at `offset`.
+    bool HoldsOffset(std::int32_t offset) const;
 
     // An object for a new page of the index: a pooled or new one while the
     // index is below its capacity, else its least recently used page that
     // is neither changed nor pinned, taken out of the cache. Empty when
-    // there is no such page.
-    std::unique_ptr<TPage> TakeObject(int index);
+    // there is no such page among the `looked` least recently used ones.
+    std::unique_ptr<TPage> TakeObject(int index, int looked = kEveryPage);
     void GrowCapacity(int index) { lists_[index].capacity += kCapacityGrowth; }
-    // Caches a page as the most recent of its index.
+    // Every index back to `pages` as its capacity, the normal one from now on.
+    void SetNormalCapacity(int pages);
+    // Caches a page as the most recent of its index; no page may be cached
+    // at its offset yet.
     TPage* Insert(std::unique_ptr<TPage> page);
     void Recycle(std::unique_ptr<TPage> page);
     // Takes a cached page out of the cache and frees it; allocates nothing.
@@ -42,28 +52,38 @@ public:
 
     // Sends every page to the pool, changed or not.
     void DropAll();
-    // Shrinks each index back to its initial capacity, least recently used
+    // Shrinks each index back to the normal capacity, least recently used
     // first, keeping changed and pinned pages.
     void Trim();
 
-    int PageCount(int index) const { return static_cast<int>(lists_[index].byOffset.size()); }
+    int PageCount(int index) const { return lists_[index].count; }
     int Capacity(int index) const { return lists_[index].capacity; }
 
 private:
     struct TIndexPages {
-        std::vector<std::unique_ptr<TPage>> byOffset;
         TPage* newest = nullptr;
         TPage* oldest = nullptr;
-        int capacity = kInitialCapacity;
+        int count = 0;
+        int capacity = kNormalCapacity;
     };
 
-    static std::vector<std::unique_ptr<TPage>>::const_iterator LowerBound(const TIndexPages& list,
-                                                                          std::int32_t offset);
+    // Page objects kept for reuse; those beyond are freed, so that a large
+    // cache dropped or trimmed gives its memory back.
+    static constexpr std::size_t kPooledObjects = 64;
+
+    // The slot of the page at `offset`; nullptr for an offset that is no
+    // page boundary or beyond every cached page.
+    std::unique_ptr<TPage>* Slot(std::int32_t offset);
+    const std::unique_ptr<TPage>* Slot(std::int32_t offset) const;
     static void Unlink(TIndexPages& list, TPage* page);
     static void LinkNewest(TIndexPages& list, TPage* page);
-    std::unique_ptr<TPage> Remove(TIndexPages& list, TPage* page);
+    std::unique_ptr<TPage> Remove(TPage* page);
 
+    int normalCapacity_ = kNormalCapacity;
     std::array<TIndexPages, kDescriptorSlots> lists_;
+    // By offset / kIndexBlockSize: lookups take constant time however many
+    // pages a large index keeps cached.
+    std::vector<std::unique_ptr<TPage>> byOffset_;
     std::vector<std::unique_ptr<TPage>> pool_;
 };
 

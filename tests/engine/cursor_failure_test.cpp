@@ -127,11 +127,15 @@ using CursorFailureBehindFullCaches = CursorFailure;
 
 TEST_F(CursorFailureBehindFullCaches, EditsKeepTheCachesAtTheirSizeAndStillComeUndone) {
     constexpr int kArticles = 300;
-    Articles(kArticles);
+    constexpr int kCachedPages = 15;
     TDataTable& table = cursor_->Table();
+    // Small enough for 300 articles to fill it many times over.
+    table.IndexFile().SetPageCacheCapacity(kCachedPages);
+    Articles(kArticles);
     EXPECT_EQ(table.DataFile().RecordCache().Capacity(), table.DataFile().NormalCacheCapacity());
     EXPECT_EQ(table.BlobFile().Cache().Capacity(), table.BlobFile().Cache().NormalCapacity());
-    EXPECT_EQ(table.IndexFile().PageCache().Capacity(1), TPageCache::kInitialCapacity);
+    EXPECT_EQ(table.IndexFile().PageCache().Capacity(1), kCachedPages);
+    EXPECT_EQ(table.IndexFile().PageCache().PageCount(1), kCachedPages);
 
     std::vector<std::uint8_t> image = NewArticle({"b", "s", "late"}, Body(kArticles));
     int failures = 0;

@@ -92,6 +92,40 @@ TEST_F(CursorNavigation, PositionsCountFromTheRangeStart) {
     EXPECT_EQ(ArticleOf(image), OfCategory("b").front());
 }
 
+// A cursor in a crack stays there while records come in at its edge of the
+// range, and its next step in reads the record now at that edge.
+TEST_F(CursorNavigation, CracksSurviveInsertsAtTheirEdge) {
+    struct Crack {
+        const char* Name;
+        bool BeforeFirst;
+        Article Added;
+    };
+    for (const Crack& crack : {Crack{"before the first", true, {"a", "a", "a"}},
+                               Crack{"after the last", false, {"z", "z", "z"}}}) {
+        SCOPED_TRACE(crack.Name);
+        cursor_->EraseAllRecords();
+        inserted_.clear();
+        AddSamples();
+        if (crack.BeforeFirst)
+            cursor_->GoBeforeFirst();
+        else
+            cursor_->GoAfterLast();
+        const Article added = Insert(crack.Added, false);
+        EXPECT_EQ(cursor_->BeforeFirst(), crack.BeforeFirst);
+        EXPECT_EQ(cursor_->AfterLast(), !crack.BeforeFirst);
+        std::vector<std::uint8_t> image = NewImage();
+        EXPECT_EQ(cursor_->ReadCurrent(image, false),
+                  crack.BeforeFirst ? kBeginOfFile : kEndOfFile);
+        EXPECT_EQ(image, NewImage()) << "a crack reads as zeros";
+        const int outward =
+            crack.BeforeFirst ? cursor_->ReadPrior(image) : cursor_->ReadNext(image);
+        EXPECT_EQ(outward, crack.BeforeFirst ? kBeginOfFile : kEndOfFile);
+        ASSERT_EQ(crack.BeforeFirst ? cursor_->ReadNext(image) : cursor_->ReadPrior(image), 0);
+        EXPECT_EQ(ArticleOf(image), added);
+        EXPECT_EQ(cursor_->RecordPosition(), crack.BeforeFirst ? 1 : 6);
+    }
+}
+
 TEST_F(CursorNavigation, RangeOnACategoryWithoutArticlesIsEmpty) {
     AddSamples();
     ApplyCategoryRange("bb");

@@ -237,6 +237,8 @@ class PageCacheTest : public IndexFileTest {
 protected:
     void SetUp() override {
         IndexFileTest::SetUp();
+        // A cache of 15 pages per index, filled up by a few loads.
+        file_.SetPageCacheCapacity(15);
         file_.DefinePrimaryIndex(MakeDescriptor(5, true));
         for (int i = 0; i < 40; ++i)
             file_.AllocatePage(0);

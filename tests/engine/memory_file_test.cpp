@@ -1,3 +1,5 @@
+#include "engine/memory_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "engine/file_handler.h"
 #include "engine/file_list.h"
 #include "engine/grow_buffer.h"
-#include "engine/memory_file.h"
 
 namespace qm::engine {
 namespace {
@@ -49,12 +50,44 @@ TEST(GrowBuffer, ReservedMemoryIsNotCapacity) {
     EXPECT_EQ(copy.Data()[299'999], buffer.Data()[299'999]);
 }
 
+// Growing into, within and out of the size that takes a mapping of its own
+// keeps every byte written and gives zeros beyond them; a buffer freed or
+// moved from grows again from nothing.
+TEST(GrowBuffer, LargeBuffersKeepTheirBytesAcrossEveryGrowth) {
+    constexpr std::int64_t kLarge = TGrowBuffer::kMappedFrom;
+    TGrowBuffer buffer(kFileContentsStep);
+    std::vector<std::int64_t> written;
+    for (const std::int64_t size : {kLarge / 2, kLarge + 1, 3 * kLarge, 7 * kLarge}) {
+        buffer.Grow(size);
+        ASSERT_GE(buffer.Capacity(), size);
+        EXPECT_EQ(buffer.Data()[size - 1], 0) << "new bytes are zero at " << size;
+        buffer.Data()[size - 1] = static_cast<std::uint8_t>(written.size() + 1);
+        written.push_back(size);
+        for (std::size_t i = 0; i < written.size(); ++i)
+            ASSERT_EQ(buffer.Data()[written[i] - 1], i + 1) << "byte written at " << written[i];
+    }
+    const TGrowBuffer copy = buffer;
+    EXPECT_EQ(copy.Data()[7 * kLarge - 1], 4);
+
+    TGrowBuffer moved = std::move(buffer);
+    EXPECT_EQ(moved.Data()[3 * kLarge - 1], 3);
+    for (TGrowBuffer* again : {&buffer, &moved}) {
+        again->Grow(0);
+        again->Grow(2 * kLarge);
+        EXPECT_EQ(again->Data()[2 * kLarge - 1], 0);
+        again->Data()[0] = 9;
+        again->Grow(5 * kLarge);
+        EXPECT_EQ(again->Data()[0], 9);
+    }
+}
+
 class MemoryFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         handle_ = file_.CreateFileHandle();
         std::vector<std::uint8_t> bytes(100);
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i);
         ASSERT_EQ(file_.WriteAtHandle(handle_, bytes.data(), 100), 100);
     }
     TMemoryFile file_{"TEST.DAT"};
@@ -128,11 +161,11 @@ TEST_F(MemoryFileTest, HandlesHaveOwnPositionsAndLowestFreeNumbers) {
 }
 
 TEST_F(MemoryFileTest, RangeLocksConflictOnOverlapOnly) {
-    EXPECT_TRUE(file_.LockRange(10, 5));    // 10..14
-    EXPECT_FALSE(file_.LockRange(10, 5));   // same range, same caller
-    EXPECT_FALSE(file_.LockRange(14, 1));   // starts inside
-    EXPECT_FALSE(file_.LockRange(5, 6));    // ends on its first byte
-    EXPECT_TRUE(file_.LockRange(5, 5));     // 5..9 touches without overlap
+    EXPECT_TRUE(file_.LockRange(10, 5));   // 10..14
+    EXPECT_FALSE(file_.LockRange(10, 5));  // same range, same caller
+    EXPECT_FALSE(file_.LockRange(14, 1));  // starts inside
+    EXPECT_FALSE(file_.LockRange(5, 6));   // ends on its first byte
+    EXPECT_TRUE(file_.LockRange(5, 5));    // 5..9 touches without overlap
     EXPECT_TRUE(file_.LockRange(15, 1));
     EXPECT_FALSE(file_.UnlockRange(10, 4)) << "length must match";
     EXPECT_TRUE(file_.UnlockRange(10, 5));
@@ -187,7 +220,8 @@ TEST_F(FileListTest, TemporaryFilesVanishAtLastClose) {
 TEST_F(FileListTest, RenameDeleteAndCopyRefuseOpenFiles) {
     auto created = list_.CreateListedFile("a.DAT", FileKind::Memory, false);
     std::vector<std::uint8_t> bytes(70000);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
     created.File->WriteAtHandle(created.Handle, bytes.data(), 70000);
     EXPECT_EQ(list_.RenameListedFile("a.DAT", FileKind::Memory, "b.DAT"), -kAccessDenied);
     EXPECT_EQ(list_.DeleteListedFile("a.DAT", FileKind::Memory), -kAccessDenied);
@@ -232,7 +266,8 @@ TEST_F(FileHandlerTest, OpeningAnUncreatedMemoryFileFails) {
         FAIL() << "expected 11010";
     } catch (const EEngineError& e) {
         EXPECT_EQ(e.ErrorCode(), kInvalidPath);
-        EXPECT_STREQ(e.what(), "Engine Error # 11010 Invalid path or file name for table 'missing.DAT'");
+        EXPECT_STREQ(e.what(),
+                     "Engine Error # 11010 Invalid path or file name for table 'missing.DAT'");
     }
 }
 
