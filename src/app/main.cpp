@@ -3,13 +3,10 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/main_form.h"
-#include "app/stored_text.h"
-#include "document/command_history.h"
 
 namespace {
 
@@ -47,13 +44,6 @@ int main(int argc, char** argv) {
     // rest are kept as the bytes they were given.
     const std::vector<std::string> arguments(argv, argv + argc);
     qm::app::TMainForm mainForm(qm::app::TProgramEnvironment::Default(arguments));
-    // Tests that crash the program on purpose need unsaved changes without
-    // anyone at the keyboard.
-    if (const QString topic = qEnvironmentVariable("QUILLMERE_TEST_UNSAVED_TOPIC");
-        !topic.isEmpty()) {
-        if (const std::optional<std::string> stored = qm::app::ToStored(topic))
-            mainForm.History().AddTopic(*stored);
-    }
     mainForm.show();
     return QApplication::exec();
 }

@@ -73,11 +73,6 @@ TProgramEnvironment TProgramEnvironment::Default(std::vector<std::string> argume
     environment.Arguments = std::move(arguments);
     environment.RefreshDesktop = &RefreshDesktopCaches;
     environment.RecoveryFolder = DefaultRecoveryFolder();
-    // Tests that crash the program on purpose need a copy within moments.
-    bool number = false;
-    const int interval = qEnvironmentVariableIntValue("QUILLMERE_RECOVERY_INTERVAL_MS", &number);
-    if (number && interval > 0)
-        environment.RecoveryInterval = std::chrono::milliseconds(interval);
     return environment;
 }
 
@@ -103,7 +98,7 @@ TMainForm::TMainForm(TProgramEnvironment environment)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     TreeView->setFocus();
-    StartRecovery(environment.RecoveryFolder, environment.RecoveryInterval);
+    StartRecovery(environment);
     StartUp(environment);
     OfferRecoveryCopies();
     BuildFindPanel();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -50,6 +51,7 @@ class TDBRichEdit;
 class TDocumentManager;
 class TDocumentTreeView;
 class TFindPanel;
+class TInputQuietWatch;
 class TLinkLabel;
 class TSpellChecker;
 class TUserPrompts;
@@ -75,6 +77,10 @@ struct TProgramEnvironment {
     std::filesystem::path RecoveryFolder;
     // How often a recovery copy is written while there are unsaved changes.
     std::chrono::milliseconds RecoveryInterval = std::chrono::minutes(2);
+    // A copy that is due waits for this long a pause in the user's input,
+    // but for no longer than RecoveryLongestWait.
+    std::chrono::milliseconds RecoveryPause = std::chrono::milliseconds(1500);
+    std::chrono::milliseconds RecoveryLongestWait = std::chrono::seconds(30);
 
     // The running program's settings file, data folder and desktop refresh.
     static TProgramEnvironment Default(std::vector<std::string> arguments);
@@ -216,8 +222,11 @@ public:
     // topic and article stay current when they still exist.
     void ReloadFromDisk();
     // Writes a recovery copy while the document has unsaved changes (the
-    // timer does so every two minutes); the writing runs beside the window.
+    // timer does so every two minutes, at a pause in the user's input); the
+    // writing runs beside the window.
     void SaveRecoveryCopy();
+    // Whether a copy is due and waiting for the user to pause.
+    bool RecoveryCopyWaiting() const { return recoveryDue_.isValid(); }
     // Returns once the copy on its way is written.
     void WaitForRecoveryCopy();
     QTimer* RecoveryTimer = nullptr;
@@ -260,7 +269,12 @@ private:
     void ShowDiskState(filesafety::TDiskState state);
     // After a file command: the caption, and the watch on the file.
     void ShowFileState();
-    void StartRecovery(const std::filesystem::path& folder, std::chrono::milliseconds interval);
+    void StartRecovery(const TProgramEnvironment& environment);
+    // The interval has passed: the copy is taken at the next pause.
+    void RecoveryCopyDue();
+    // Takes the due copy if the user has paused or waited on long enough;
+    // else looks again when that could first be so.
+    void TakeDueRecoveryCopy();
     // On the window's thread once a copy was written, or failed to be:
     // the first failure after a good write is told, the rest are not.
     void RecoveryCopyWritten(const QString& failure);
@@ -299,6 +313,12 @@ private:
     // Declared after the writer, so that it is waited for first.
     std::future<void> recoveryWrite_;
     bool recoveryFailureTold_ = false;
+    TInputQuietWatch* inputWatch_ = nullptr;
+    QTimer* recoveryPauseTimer_ = nullptr;
+    std::chrono::milliseconds recoveryPause_{};
+    std::chrono::milliseconds recoveryLongestWait_{};
+    // Running while a copy is due.
+    QElapsedTimer recoveryDue_;
     QPointer<QMessageBox> recoveryNote_;
     QWidget* client_ = nullptr;
     TreeFontSetting categoryFont_;

@@ -1,15 +1,16 @@
 // Crash recovery: a copy of the document every two minutes while it has
-// unsaved changes, removed once it is saved or closed and on a clean exit;
-// at start, copies left behind by a run that ended otherwise are offered
-// back.
+// unsaved changes, taken when the user pauses, removed once it is saved or closed and on a clean
+// exit; at start, copies left behind by a run that ended otherwise are offered back.
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
 #include "app/document_manager.h"
+#include "app/input_quiet_watch.h"
 #include "app/main_form.h"
 #include "app/stored_text.h"
 #include "app/user_prompts.h"
@@ -27,17 +28,46 @@ std::filesystem::path DefaultRecoveryFolder() {
     }
 }
 
-void TMainForm::StartRecovery(const std::filesystem::path& folder,
-                              std::chrono::milliseconds interval) {
+void TMainForm::StartRecovery(const TProgramEnvironment& environment) {
+    const std::filesystem::path& folder = environment.RecoveryFolder;
     std::error_code failed;
     if (folder.empty() || (std::filesystem::create_directories(folder, failed), failed))
         return;
     recoveryFolder_ = folder;
     recovery_ = std::make_unique<document::TRecoveryWriter>(folder);
+    recoveryPause_ = environment.RecoveryPause;
+    recoveryLongestWait_ = environment.RecoveryLongestWait;
+    inputWatch_ = new TInputQuietWatch(this);
+    recoveryPauseTimer_ = new QTimer(this);
+    recoveryPauseTimer_->setSingleShot(true);
+    connect(recoveryPauseTimer_, &QTimer::timeout, this, &TMainForm::TakeDueRecoveryCopy);
     RecoveryTimer = new QTimer(this);
-    RecoveryTimer->setInterval(interval);
-    connect(RecoveryTimer, &QTimer::timeout, this, &TMainForm::SaveRecoveryCopy);
+    RecoveryTimer->setInterval(environment.RecoveryInterval);
+    connect(RecoveryTimer, &QTimer::timeout, this, &TMainForm::RecoveryCopyDue);
     RecoveryTimer->start();
+}
+
+void TMainForm::RecoveryCopyDue() {
+    // Taking the snapshot holds the window for a moment on a large
+    // document; done mid-word it would swallow keystrokes, so it waits for
+    // the user to pause.
+    if (RecoveryCopyWaiting() || !Core().DocumentModified)
+        return;
+    recoveryDue_.start();
+    TakeDueRecoveryCopy();
+}
+
+void TMainForm::TakeDueRecoveryCopy() {
+    using std::chrono::milliseconds;
+    const milliseconds sinceInput = inputWatch_->SinceInput();
+    const milliseconds waited(recoveryDue_.elapsed());
+    if (sinceInput >= recoveryPause_ || waited >= recoveryLongestWait_) {
+        recoveryDue_.invalidate();
+        SaveRecoveryCopy();
+        return;
+    }
+    recoveryPauseTimer_->start(
+        std::min(recoveryPause_ - sinceInput, recoveryLongestWait_ - waited));
 }
 
 void TMainForm::SaveRecoveryCopy() {

@@ -1,9 +1,12 @@
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 
+#include "app/db_rich_edit.h"
 #include "document/recovery_copy.h"
 #include "main_form_fixture.h"
 
@@ -152,6 +155,72 @@ TEST_F(UnwritableRecoveryFolder, FailureIsToldOnceAndTheCopyRetriedAtTheNextTick
     Unblock();
 }
 
+// The copy that falls due while the user types waits for a pause.
+class RecoveryAtAPause : public CrashRecovery {
+protected:
+    void SetUp() override {
+        path = WriteSample("notes.qmr");
+        lastKey.start();
+    }
+
+    void StartTyping(std::chrono::milliseconds longestWait) {
+        TProgramEnvironment environment = Environment({"quillmere", path});
+        environment.RecoveryInterval = std::chrono::milliseconds(50);
+        environment.RecoveryPause = kPause;
+        environment.RecoveryLongestWait = longestWait;
+        form = std::make_unique<TMainForm>(std::move(environment));
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->RichEdit->setFocus();
+        // The change is made mid-typing.
+        TypeAKey();
+        prompts.InputAnswers.push_back(QStringLiteral("Unsaved topic"));
+        form->ButtonNewCatClick();
+    }
+
+    // A key, then a short wait, as a typist goes.
+    void TypeAKey() {
+        TypeText(form->RichEdit, QStringLiteral("a"));
+        lastKey.restart();
+        QTest::qWait(100);
+    }
+
+    // Whether a copy is on disk, the one being written finished first.
+    bool CopyWritten() {
+        form->WaitForRecoveryCopy();
+        return Copies() == 1;
+    }
+
+    static constexpr std::chrono::milliseconds kPause{1000};
+    QElapsedTimer lastKey;
+};
+
+TEST_F(RecoveryAtAPause, TypingDefersTheCopyUntilItStops) {
+    StartTyping(std::chrono::seconds(30));
+    QElapsedTimer typing;
+    typing.start();
+    while (typing.elapsed() < 3 * kPause.count()) {
+        TypeAKey();
+        ASSERT_FALSE(CopyWritten()) << "taken after " << typing.elapsed() << " ms of typing";
+    }
+    EXPECT_TRUE(form->RecoveryCopyWaiting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CopyWritten(); }, 10000)) << "never taken";
+    EXPECT_GE(lastKey.elapsed(), kPause.count());
+    EXPECT_FALSE(form->RecoveryCopyWaiting());
+}
+
+TEST_F(RecoveryAtAPause, TypingThatNeverPausesGetsTheCopyAfterTheLongestWait) {
+    constexpr std::chrono::milliseconds kLongestWait{2000};
+    StartTyping(kLongestWait);
+    QElapsedTimer typing;
+    typing.start();
+    while (!CopyWritten() && typing.elapsed() < 10000)
+        TypeAKey();
+    ASSERT_TRUE(CopyWritten()) << "put off for ever";
+    EXPECT_GE(typing.elapsed(), kLongestWait.count());
+    EXPECT_LT(lastKey.elapsed(), kPause.count()) << "taken while the typing went on";
+}
+
 // The real program, killed while it holds unsaved work; the next start
 // offers that work back.
 class ProgramKilled : public MainFormFixture {};
@@ -160,19 +229,12 @@ TEST_F(ProgramKilled, NextStartOffersTheUnsavedWorkBack) {
     const std::string path = WriteSample("notes.qmr");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_STATE_HOME"),
-                       QString::fromStdString(StateHome().string()));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       QString::fromStdString(directory.File("config").string()));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"),
-                       QString::fromStdString(DataHome().string()));
-    environment.insert(QStringLiteral("QUILLMERE_RECOVERY_INTERVAL_MS"), QStringLiteral("100"));
-    environment.insert(QStringLiteral("QUILLMERE_TEST_UNSAVED_TOPIC"),
-                       QStringLiteral("Unsaved topic"));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(QM_QUILLMERE_PROGRAM), {QString::fromStdString(path)});
+    program.start(QStringLiteral(QM_RECOVERY_CRASH_DRIVER),
+                  {QString::fromStdString(path), QString::fromStdString(RecoveryFolder().string()),
+                   QString::fromStdString(directory.File("driver").string())});
     ASSERT_TRUE(program.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return CopiesIn(RecoveryFolder()) == 1; }, 60000))
         << "no recovery copy from the running program";
