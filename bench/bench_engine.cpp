@@ -71,6 +71,9 @@ struct Timings {
     // Counted records and scanned title bytes, which both runs must agree on.
     std::int64_t Checksum = 0;
     std::int64_t ImageBytes = 0;
+    // SQLite only: the scan answered from its covering index alone, a read
+    // the engine has no counterpart for (its cursor delivers whole records).
+    double IndexOnlyScanMilliseconds = 0;
 };
 
 template <typename Action>
@@ -255,7 +258,8 @@ public:
         Exec("BEGIN");
         t.Milliseconds[0] = Time([&] { Insert(articles); });
         t.Milliseconds[1] = Time([&] { t.Checksum += CountTopics(); });
-        t.Milliseconds[2] = Time([&] { t.Checksum += ScanTopics(); });
+        t.Milliseconds[2] = Time([&] { t.Checksum += ScanTopics(kRecordScan); });
+        t.IndexOnlyScanMilliseconds = Time([&] { ScanTopics(kIndexOnlyScan); });
         t.Milliseconds[3] = Time(
             [&] { ForIds("UPDATE articles SET Title = ?2 WHERE ID = ?1", 1, count, 10, true); });
         t.Milliseconds[4] =
@@ -311,16 +315,26 @@ private:
         return total;
     }
 
-    std::int64_t ScanTopics() {
-        sqlite3_stmt* s = Prepare(
-            "SELECT ID, Source, Title FROM articles WHERE Category = ? "
-            "ORDER BY Category, Source, Title, ID");
+    // The engine's cursor reads each whole record; the record scan asks
+    // SQLite for every column such a record holds (the body stays out, as
+    // the engine's record holds only a reference to it).
+    static constexpr const char* kRecordScan =
+        "SELECT ID, Category, Source, SourceURL, Title FROM articles WHERE Category = ? "
+        "ORDER BY Category, Source, Title, ID";
+    static constexpr const char* kIndexOnlyScan =
+        "SELECT ID, Source, Title FROM articles WHERE Category = ? "
+        "ORDER BY Category, Source, Title, ID";
+
+    // Sums the bytes of the titles, the last column of either scan.
+    std::int64_t ScanTopics(const char* sql) {
+        sqlite3_stmt* s = Prepare(sql);
+        const int title = sqlite3_column_count(s) - 1;
         std::int64_t titles = 0;
         for (int topic = 0; topic < kTopics; ++topic) {
             const std::string name = TopicName(topic);
             sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
             while (sqlite3_step(s) == SQLITE_ROW)
-                titles += sqlite3_column_bytes(s, 2);
+                titles += sqlite3_column_bytes(s, title);
             sqlite3_reset(s);
         }
         sqlite3_finalize(s);
@@ -406,6 +420,10 @@ void Report(int n, const Timings& engine, const Timings& sqlite) {
     std::printf("%-20s %9lld KiB %8lld KiB\n", "image size",
                 static_cast<long long>(engine.ImageBytes / 1024),
                 static_cast<long long>(sqlite.ImageBytes / 1024));
+    const double indexOnly = sqlite.IndexOnlyScanMilliseconds;
+    std::printf("%-20s %12s %12.1f %9.2fx  (SQLite from its covering index alone)\n",
+                "scan, index only", "-", indexOnly,
+                indexOnly > 0 ? engine.Milliseconds[2] / indexOnly : 0.0);
     if (engine.Checksum != sqlite.Checksum)
         std::printf("warning: the two runs saw different results\n");
 }
