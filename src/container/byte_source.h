@@ -14,6 +14,10 @@ public:
 
     // Bytes still to come.
     virtual std::size_t Remaining() const = 0;
+    // The most of Remaining() that the input could plausibly deliver: room
+    // this large may be taken up front without a damaged length claiming
+    // memory by itself.
+    virtual std::size_t PlausiblyRemaining() const { return Remaining(); }
     // Reads exactly `count` bytes; EReadError, before anything is read, when
     // fewer remain.
     virtual void ReadBuffer(void* buffer, std::size_t count) = 0;

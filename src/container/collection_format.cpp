@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "container/stream_error.h"
 #include "container/stream_io.h"
@@ -22,6 +23,19 @@ TLength CheckedLength(std::size_t length, const char* what) {
         throw EWriteError(std::string(what) + " too long for a collection file");
     }
     return static_cast<TLength>(length);
+}
+
+// Hands an entry's bytes to its taker a piece at a time through one small
+// buffer, which stays in the processor's cache.
+void HandOver(TByteSource& source, std::size_t length, TEntryTaker& taker) {
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    std::vector<std::uint8_t> piece(std::min(length, kPiece));
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t count = std::min(kPiece, length - done);
+        source.ReadBuffer(piece.data(), count);
+        taker.Take({piece.data(), count});
+        done += count;
+    }
 }
 
 }  // namespace
@@ -62,7 +76,7 @@ std::size_t TNamedStream::EncodedSize() const {
     return sizeof(std::uint16_t) + Name.size() + sizeof(std::uint32_t) + Data.Size();
 }
 
-TNamedStream TNamedStream::Decode(TByteSource& source, const TEntryChecks& checks) {
+TNamedStream TNamedStream::Decode(TByteSource& source, const TEntryReaders& readers) {
     TNamedStream entry;
     const auto nameLength = ReadLittleEndian<std::uint16_t>(source);
     if (nameLength > source.Remaining()) {
@@ -74,14 +88,25 @@ TNamedStream TNamedStream::Decode(TByteSource& source, const TEntryChecks& check
     if (dataLength > source.Remaining()) {
         throw EReadError();
     }
-    const std::unique_ptr<TEntryCheck> check = checks ? checks(entry.Name, dataLength) : nullptr;
+    if (const std::unique_ptr<TEntryTaker> taker =
+            readers.Take ? readers.Take(entry.Name, dataLength) : nullptr) {
+        HandOver(source, dataLength, *taker);
+        return entry;
+    }
+    const std::unique_ptr<TEntryCheck> check =
+        readers.Check ? readers.Check(entry.Name, dataLength) : nullptr;
+    // Room for all of a plausible length at once: the pieces then land
+    // without the copies and fresh pages of growing, and the room is only
+    // claimed, not touched, until the bytes arrive.
+    entry.Data.Reserve(std::min(dataLength, source.PlausiblyRemaining()));
     for (std::size_t done = 0; done < dataLength;) {
         // Pieces grow with what has arrived, so a check sees the first bytes
         // early and a long entry is still read in few pieces.
         const std::size_t piece =
             std::min({std::max(done, kFirstPiece), kLargestPiece, dataLength - done});
-        // Room doubles with what has arrived until half the length is in,
-        // then takes the rest at once rather than doubling past the end.
+        // Past what was plausible, room doubles with what has arrived until
+        // half the length is in, then takes the rest at once rather than
+        // doubling past the end.
         const std::size_t end = done + piece;
         if (end > entry.Data.Capacity()) {
             entry.Data.Reserve(2 * done >= dataLength ? dataLength : std::min(2 * end, dataLength));

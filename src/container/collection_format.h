@@ -52,10 +52,12 @@ struct TNamedStream {
     // The bytes Encode writes.
     std::size_t EncodedSize() const;
     // Raises EReadError, before allocating, when a length exceeds the bytes
-    // that remain. The data is read in pieces, each shown to the entry's
-    // check (when `checks` gives one) as it arrives, and memory is taken in
-    // proportion to what has arrived, not to what the length claims.
-    static TNamedStream Decode(TByteSource& source, const TEntryChecks& checks = nullptr);
+    // that remain. The data is read in pieces, each handed to the entry's
+    // taker or else shown to its check (when `readers` give one) as it
+    // arrives; memory is taken for no more than the source can plausibly
+    // deliver, not for what the length claims. An entry whose bytes were
+    // taken is returned without them.
+    static TNamedStream Decode(TByteSource& source, const TEntryReaders& readers = {});
 };
 
 }  // namespace qm::container

@@ -26,4 +26,29 @@ public:
 using TEntryChecks =
     std::function<std::unique_ptr<TEntryCheck>(std::string_view name, std::uint32_t length)>;
 
+// Takes one entry's bytes over while a collection is read, a piece at a
+// time as they arrive, for a reader that has a home of its own for them:
+// the collection then keeps the entry without its bytes, and the bytes are
+// not held twice.
+class TEntryTaker {
+public:
+    virtual ~TEntryTaker() = default;
+
+    // The entry's next bytes, in order; they are not kept after the call.
+    // What it raises ends the read.
+    virtual void Take(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// The taker for an entry of this name and stated length, or nullptr when
+// the collection is to keep the entry's bytes.
+using TEntryTakers =
+    std::function<std::unique_ptr<TEntryTaker>(std::string_view name, std::uint32_t length)>;
+
+// What a reader of a collection does with each entry as it arrives: a
+// taker, when it gives one, in place of the check.
+struct TEntryReaders {
+    TEntryChecks Check;
+    TEntryTakers Take;
+};
+
 }  // namespace qm::container

@@ -39,6 +39,8 @@ public:
     std::uint32_t StatedLength() const;
     // Output bytes of the stated length not read yet.
     std::size_t Remaining() const override;
+    // No more than the compressed input could expand to at a plausible ratio.
+    std::size_t PlausiblyRemaining() const override;
     void ReadBuffer(void* buffer, std::size_t count) override;
     void ReadInto(TMemoryStream& output, std::size_t count) override;
 

@@ -283,6 +283,10 @@ std::size_t TLzhExpander::Remaining() const {
     return decoder_->Remaining();
 }
 
+std::size_t TLzhExpander::PlausiblyRemaining() const {
+    return std::min(Remaining(), lzh::kPlausibleRatio * decoder_->InputSize() + lzh::kWindowSize);
+}
+
 void TLzhExpander::ReadBuffer(void* buffer, std::size_t count) {
     if (count > Remaining())
         throw EReadError();
@@ -298,9 +302,7 @@ void TLzhExpander::ReadInto(TMemoryStream& output, std::size_t count) {
         throw EReadError();
     // Room up front, but never more than the compressed data plausibly
     // holds: a damaged length must not claim memory by itself.
-    output.Reserve(
-        output.Position() +
-        std::min(count, lzh::kPlausibleRatio * decoder_->InputSize() + lzh::kWindowSize));
+    output.Reserve(output.Position() + std::min(count, PlausiblyRemaining()));
     decoder_->Read(count,
                    [&output](const std::uint8_t* bytes, std::size_t n) { output.Write(bytes, n); });
 }

@@ -45,14 +45,14 @@ auto FindEntry(auto& entries, std::string_view name) {
 // match. Read as the source delivers them, so that a compressed collection
 // is expanded only as far as its entries reach.
 std::optional<std::vector<TNamedStream>> ReadEntries(TByteSource& source,
-                                                     const TEntryChecks& checks) {
+                                                     const TEntryReaders& readers) {
     const auto header = TCollectionHeader::Decode(source);
     if (!header) {
         return std::nullopt;
     }
     std::vector<TNamedStream> entries;
     for (std::int32_t i = 0; i < header->Count; ++i) {
-        entries.push_back(TNamedStream::Decode(source, checks));
+        entries.push_back(TNamedStream::Decode(source, readers));
     }
     return entries;
 }
@@ -210,7 +210,7 @@ void TStreamCollection::ReadCollection(TMemoryStream& file) {
         entries = ReadExpandedEntries(payload);
     } else {
         TMemorySource source(payload);
-        entries = ReadEntries(source, CheckEntries);
+        entries = ReadEntries(source, {CheckEntries, TakeEntries});
     }
     if (!entries) {
         RaiseCorrupt();
@@ -232,7 +232,7 @@ std::optional<std::vector<TNamedStream>> TStreamCollection::ReadExpandedEntries(
     }
     std::optional<std::vector<TNamedStream>> entries;
     try {
-        entries = ReadEntries(*expander, CheckEntries);
+        entries = ReadEntries(*expander, {CheckEntries, TakeEntries});
         // A stated length beyond the last entry is damage, and expanding it
         // only to throw it away would cost what the length claims.
         if (expander->Remaining() != 0) {

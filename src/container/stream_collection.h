@@ -33,6 +33,11 @@ public:
     // entry's bytes arrive (see TEntryCheck); what a check raises fails the
     // load, which then changes nothing.
     TEntryChecks CheckEntries;
+    // When set, hands each entry it gives a taker for over to that taker
+    // as the entry's bytes arrive (see TEntryTaker), in place of its check;
+    // such an entry is kept without its bytes. What a taker raises fails
+    // the load, which then changes nothing of the collection.
+    TEntryTakers TakeEntries;
 
     // Adds a copy of the whole stream (which is left at its end) under the
     // name, replacing the stream of an entry of that name but keeping the

@@ -18,13 +18,17 @@ namespace qm::document {
 namespace {
 
 // A collection to read a document into, its images checked against
-// `tables` as they arrive.
+// `tables` as they arrive and, unless the collection is to keep them, put
+// into the tables straight away.
 container::TStreamCollection DocumentCollection(const std::optional<std::string>& key,
-                                                TDocumentTables& tables) {
+                                                TDocumentTables& tables, bool keepImages) {
     container::TStreamCollection collection;
     if (key)
         collection.Key = *key;
-    collection.CheckEntries = ImageStreamChecks(tables);
+    if (keepImages)
+        collection.CheckEntries = ImageStreamChecks(tables);
+    else
+        collection.TakeEntries = ImageStreamTakers(tables);
     return collection;
 }
 
@@ -54,11 +58,15 @@ TableInfo InfoOf(TDocumentTables& tables, const TableSchema& schema) {
     return info;
 }
 
-// Loads both images, topics first; what keeps one out comes back as lines.
+// Loads both images, topics first, but for those that arrived into the
+// tables as the collection was read; what keeps one out comes back as
+// lines.
 std::vector<std::string> LoadImages(const container::TStreamCollection& collection,
                                     TDocumentTables& tables) {
     std::vector<std::string> problems;
     for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
+        if (tables.HasArrivedImage(*schema))
+            continue;
         try {
             tables.LoadImage(*schema, ImageBytes(collection, *schema));
         } catch (const EDocumentDamaged& error) {
@@ -90,7 +98,8 @@ void RaiseFirst(const std::vector<std::string>& problems) {
 DocumentFileInfo InspectDocumentFile(const std::filesystem::path& path,
                                      const std::optional<std::string>& key) {
     TDocumentTables tables;
-    container::TStreamCollection collection = DocumentCollection(key, tables);
+    // The streams' sizes are part of the answer, so the images stay in them.
+    container::TStreamCollection collection = DocumentCollection(key, tables, true);
     collection.LoadCollectionFile(path);
     DocumentFileInfo info;
     info.Compressed = collection.Compressed;
@@ -121,7 +130,7 @@ std::vector<std::string> CheckDocumentCollection(const container::TStreamCollect
 std::vector<std::string> CheckDocumentBytes(container::TMemoryStream& file,
                                             const std::optional<std::string>& key) {
     TDocumentTables tables;
-    container::TStreamCollection collection = DocumentCollection(key, tables);
+    container::TStreamCollection collection = DocumentCollection(key, tables, false);
     try {
         collection.ReadCollection(file);
     } catch (const container::ECorruptFile& error) {
@@ -161,7 +170,7 @@ DocumentContents ReadDocumentContents(const std::filesystem::path& path,
 
 void LoadDocumentTables(container::TStreamCollection& collection, TDocumentTables& tables) {
     RaiseFirst(LoadImages(collection, tables));
-    // The tables hold their own copies now; the walk need not share memory
+    // The tables hold their own files now; the walk need not share memory
     // with the images.
     collection.DropAllStreams();
     RaiseFirst(tables.Check());

@@ -18,6 +18,7 @@ public:
     ~TCollectionUse() {
         collection_.DropAllStreams();
         collection_.CheckEntries = nullptr;
+        collection_.TakeEntries = nullptr;
     }
     TCollectionUse(const TCollectionUse&) = delete;
     TCollectionUse& operator=(const TCollectionUse&) = delete;
@@ -36,13 +37,13 @@ TReadDocument& TReadDocument::operator=(TReadDocument&&) noexcept = default;
 TReadDocument ReadDocumentTables(container::TStreamCollection& collection,
                                  const std::string& path) {
     // Tables of its own, so that a damaged file is refused before anything
-    // of the open document changes; the images checked already as they are
-    // read, so that a damaged one costs no more than its bytes up to the
-    // damage.
+    // of the open document changes; the images put into them and checked
+    // as they are read, so that a damaged one costs no more than its bytes
+    // up to the damage and a sound one is not held twice.
     TReadDocument read;
     read.Tables = std::make_unique<TDocumentTables>();
     const TCollectionUse use(collection);
-    collection.CheckEntries = ImageStreamChecks(*read.Tables);
+    collection.TakeEntries = ImageStreamTakers(*read.Tables);
     read.Fingerprint = filesafety::LoadCollectionFile(collection, path);
     LoadDocumentTables(collection, *read.Tables);
     return read;

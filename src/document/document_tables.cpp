@@ -47,9 +47,26 @@ void TDocumentTables::LoadImage(const TableSchema& schema, std::span<const std::
     if (image.empty())
         engine::RaiseRecorded(engine::kInvalidMemoryLength, table.TableName(), "", "", "");
     table.ApplyImage(image);
+    RefreshCursor(cursor);
+}
+
+void TDocumentTables::RefreshCursor(engine::TDataCursor& cursor) {
     cursor.ClearKeyRange();
     cursor.GoBeforeFirst();
     cursor.RefreshPosition();
+}
+
+void TDocumentTables::ExpectImage(const TableSchema& schema) {
+    (&schema == &TopicsSchema() ? topicsArrived_ : articlesArrived_) = false;
+}
+
+void TDocumentTables::ImageArrived(const TableSchema& schema) {
+    RefreshCursor(CursorOf(schema));
+    (&schema == &TopicsSchema() ? topicsArrived_ : articlesArrived_) = true;
+}
+
+bool TDocumentTables::HasArrivedImage(const TableSchema& schema) const {
+    return &schema == &TopicsSchema() ? topicsArrived_ : articlesArrived_;
 }
 
 std::vector<std::string> TDocumentTables::Check() {

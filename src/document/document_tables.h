@@ -33,17 +33,29 @@ public:
     // one among them (11017), raises its error and leaves the table as it
     // was.
     void LoadImage(const TableSchema& schema, std::span<const std::uint8_t> image);
+    // For images that arrive a piece at a time (engine::TImageArrival): the
+    // table's image is on its way, and counts as not loaded until it has
+    // arrived; then the table's files are the image's, and its cursor finds
+    // its place again.
+    void ExpectImage(const TableSchema& schema);
+    void ImageArrived(const TableSchema& schema);
+    // Whether the image expected last has arrived.
+    bool HasArrivedImage(const TableSchema& schema) const;
     // Both tables walked by the structural checker, topics first.
     std::vector<std::string> Check();
 
 private:
     std::unique_ptr<engine::TDataCursor> OpenTable(const TableSchema& schema);
+    // After the table's files were replaced.
+    static void RefreshCursor(engine::TDataCursor& cursor);
 
     engine::TFileList files_;
     engine::TDataSession session_{files_};
     engine::TDataDirectory& directory_;
     std::unique_ptr<engine::TDataCursor> articles_;
     std::unique_ptr<engine::TDataCursor> topics_;
+    bool topicsArrived_ = false;
+    bool articlesArrived_ = false;
 };
 
 }  // namespace qm::document

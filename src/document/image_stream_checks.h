@@ -19,6 +19,13 @@ class TDocumentTables;
 // the checks.
 container::TEntryChecks ImageStreamChecks(TDocumentTables& tables);
 
+// The same checks, made while the streams' bytes go straight into the
+// tables' files as they arrive rather than into the collection: once a
+// stream's last byte is in, its table holds the image (see
+// TDocumentTables::HasArrivedImage), and the collection keeps the stream
+// without its bytes. A refused stream leaves its table as it was.
+container::TEntryTakers ImageStreamTakers(TDocumentTables& tables);
+
 // How an image the engine refuses is reported.
 std::string ImageProblem(const TableSchema& schema, const engine::EEngineError& error);
 

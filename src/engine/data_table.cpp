@@ -443,6 +443,12 @@ void TDataTable::TakeFilesOf(TDataTable& source) {
         image_->TakeFiles(source);
 }
 
+void TDataTable::TakeArrivedFiles(std::span<TMemoryFile* const> files) {
+    if (!ImageApplies())
+        Raise(kInvalidFileHandle);
+    image_->TakeArrivedFiles(files);
+}
+
 void TDataTable::AbandonImageWrite() {
     image_->EndWrite(false);
 }

@@ -17,6 +17,7 @@ namespace qm::engine {
 
 class TDataDirectory;
 class TDataSession;
+class TMemoryFile;
 class TTableImage;
 class TTableLocks;
 struct TCheckedDefinition;
@@ -153,6 +154,11 @@ public:
     // copied: `source` is left with this table's former files. Raises 11014
     // when `source` has no memory files to trade.
     void TakeFilesOf(TDataTable& source);
+    // Trades this table's files for `files` (data, index and, with blob
+    // fields, blob) that an image arriving for it has filled and its checks
+    // have passed (TImageArrival). Raises 11014 when the table has no
+    // memory files to trade.
+    void TakeArrivedFiles(std::span<TMemoryFile* const> files);
 
     // Changes made through the table's cursors, counted so that every other
     // cursor on the table (the clones of an exclusive cursor among them)

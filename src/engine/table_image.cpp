@@ -48,19 +48,23 @@ std::optional<int> TableImageLayout::DecodeKnown(std::span<const std::uint8_t> r
     while (known < PartCount() && PartAt(known) <= present) {
         const std::uint32_t length =
             GetLittleEndian<std::uint32_t>(received.data() + PartAt(known) - kLengthSize);
-        if (length > kMaxPartLength)
-            return std::nullopt;
-        LengthOf(known++) = length;
-        const bool last = known == PartCount();
-        const std::int64_t end = PartAt(known - 1) + length + (last ? 0 : kLengthSize);
-        if (end > size)
-            return std::nullopt;
-        // Padding beyond the image's rounded-up size is no image's, and
-        // reading it would cost whatever the stream claims.
-        if (last && size > RoundUpToStep(Length(), kFileContentsStep))
+        if (!Know(known++, length, size))
             return std::nullopt;
     }
     return known;
+}
+
+bool TableImageLayout::Know(int part, std::uint32_t length, std::int64_t size) {
+    if (length > kMaxPartLength)
+        return false;
+    LengthOf(part) = length;
+    const bool last = part + 1 == PartCount();
+    const std::int64_t end = PartAt(part) + length + (last ? 0 : kLengthSize);
+    if (end > size)
+        return false;
+    // Padding beyond the image's rounded-up size is no image's, and reading
+    // it would cost whatever the stream claims.
+    return !last || size <= RoundUpToStep(Length(), kFileContentsStep);
 }
 
 bool TableImageLayout::DecodeFrom(std::span<const std::uint8_t> image, bool withBlob) {
@@ -227,6 +231,19 @@ void TTableImage::Reread() {
     table_.MarkWritten();
 }
 
+std::vector<TMemoryFile*> TTableImage::MemoryFiles() const {
+    const auto memoryFile = [this](TFileHandler& file) {
+        auto* const memory = dynamic_cast<TMemoryFile*>(file.File());
+        if (memory == nullptr)
+            table_.Raise(kInvalidFileHandle);
+        return memory;
+    };
+    std::vector<TMemoryFile*> files{memoryFile(table_.DataFile()), memoryFile(table_.IndexFile())};
+    if (table_.HasBlobFields())
+        files.push_back(memoryFile(table_.BlobFile()));
+    return files;
+}
+
 void TTableImage::TakeFiles(TDataTable& source) {
     TakeFileLocks();
     TScopeExit release([this] { ReleaseFileLocks(); });
@@ -234,30 +251,33 @@ void TTableImage::TakeFiles(TDataTable& source) {
         source.Raise(kInvalidFileHandle);
     source.image_->TakeFileLocks();
     TScopeExit releaseSource([&source] { source.image_->ReleaseFileLocks(); });
-    const auto memoryFile = [](const TDataTable& table, TFileHandler& file) {
-        auto* const memory = dynamic_cast<TMemoryFile*>(file.File());
-        if (memory == nullptr)
-            table.Raise(kInvalidFileHandle);
-        return memory;
-    };
-    std::vector<std::pair<TMemoryFile*, TMemoryFile*>> trades{
-        {memoryFile(table_, table_.DataFile()), memoryFile(source, source.DataFile())},
-        {memoryFile(table_, table_.IndexFile()), memoryFile(source, source.IndexFile())}};
-    if (table_.HasBlobFields())
-        trades.emplace_back(memoryFile(table_, table_.BlobFile()),
-                            memoryFile(source, source.BlobFile()));
+    const std::vector<TMemoryFile*> ours = MemoryFiles();
+    const std::vector<TMemoryFile*> theirs = source.image_->MemoryFiles();
+    if (theirs.size() != ours.size())
+        source.Raise(kInvalidFileHandle);
     const auto bytes = [](const TMemoryFile* file) {
         return std::span<const std::uint8_t>(file->Contents(),
                                              static_cast<std::size_t>(file->Size()));
     };
-    TTableFileBytes files{bytes(trades[0].second), bytes(trades[1].second), {}};
+    TTableFileBytes files{bytes(theirs[0]), bytes(theirs[1]), {}};
     if (table_.HasBlobFields())
-        files.Blob = bytes(trades[2].second);
+        files.Blob = bytes(theirs[2]);
     CheckTableFiles(table_, files);
-    for (const auto& [ours, theirs] : trades)
-        ours->SwapContents(*theirs);
+    for (std::size_t n = 0; n < ours.size(); ++n)
+        ours[n]->SwapContents(*theirs[n]);
     Reread();
     source.image_->Reread();
+}
+
+void TTableImage::TakeArrivedFiles(std::span<TMemoryFile* const> files) {
+    TakeFileLocks();
+    TScopeExit release([this] { ReleaseFileLocks(); });
+    const std::vector<TMemoryFile*> ours = MemoryFiles();
+    if (files.size() != ours.size())
+        table_.Raise(kInvalidFileHandle);
+    for (std::size_t n = 0; n < ours.size(); ++n)
+        ours[n]->SwapContents(*files[n]);
+    Reread();
 }
 
 void TTableImage::EmptyTable() {

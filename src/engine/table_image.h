@@ -13,6 +13,7 @@ namespace qm::engine {
 
 class TDataTable;
 class TFileHandler;
+class TMemoryFile;
 
 // Where the parts of a table image lie: the data, index and (for tables
 // with blob fields) blob file's bytes, each behind its length as an
@@ -53,6 +54,9 @@ struct TableImageLayout {
                                    bool withBlob);
     // The same for a whole stream: false unless every part is known.
     bool DecodeFrom(std::span<const std::uint8_t> image, bool withBlob);
+    // Takes the length of `part`, the parts before it known, for a stream
+    // of `size` bytes; false when it cannot be as DecodeKnown tells.
+    bool Know(int part, std::uint32_t length, std::int64_t size);
 
 private:
     std::uint32_t& LengthOf(int part);
@@ -92,6 +96,9 @@ public:
     // an image of them, giving it this table's files in exchange: they are
     // checked as an image would be and traded without copying.
     void TakeFiles(TDataTable& source);
+    // Trades the table's files for these, which have passed the checks
+    // of an image already.
+    void TakeArrivedFiles(std::span<TMemoryFile* const> files);
 
 private:
     // A stretch of the image taken out: a length prefix, a file's bytes or
@@ -109,6 +116,9 @@ private:
     // After the table's files changed under it (an image applied, files
     // traded): drops its caches and reads its headers and descriptors again.
     void Reread();
+    // The table's data, index and (with blob fields) blob file, which must
+    // be memory files (11014).
+    std::vector<TMemoryFile*> MemoryFiles() const;
     // Checks a received image and replaces the files by its parts.
     void Apply(std::span<const std::uint8_t> image);
     void EmptyTable();

@@ -44,15 +44,11 @@ bool SameRecordLayout(const TDataFile& a, const TDataFile& b) {
 // raise names the table.
 class TArrivedParts {
 public:
-    TArrivedParts(const TableImageLayout& layout, std::span<const std::uint8_t> received) {
-        for (int part = 0; part < layout.PartCount(); ++part) {
-            const std::int64_t at = layout.PartAt(part);
-            const std::int64_t length = layout.PartLength(part);
-            const std::int64_t present = std::clamp(static_cast<std::int64_t>(received.size()) - at,
-                                                    std::int64_t{0}, length);
-            parts_.push_back(
-                {received.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(present)),
-                 length, at});
+    // `present`: what of each part known so far is in.
+    TArrivedParts(const TableImageLayout& layout, std::span<const TPartBytes> present) {
+        for (std::size_t part = 0; part < present.size(); ++part) {
+            const int n = static_cast<int>(part);
+            parts_.push_back({present[part], layout.PartLength(n), layout.PartAt(n)});
         }
     }
 
@@ -109,6 +105,21 @@ private:
     std::int64_t present_ = 0;
     std::int64_t wantedEnd_ = 0;
 };
+
+// What of each of the first `known` parts lies in the stream's first bytes.
+std::vector<TPartBytes> PresentParts(const TableImageLayout& layout, int known,
+                                     std::span<const std::uint8_t> received) {
+    const auto count = static_cast<std::int64_t>(received.size());
+    std::vector<TPartBytes> present;
+    for (int part = 0; part < known; ++part) {
+        const std::int64_t at = layout.PartAt(part);
+        const std::int64_t in =
+            std::clamp(count - at, std::int64_t{0}, std::int64_t{layout.PartLength(part)});
+        present.push_back(
+            received.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(in)));
+    }
+    return present;
+}
 
 // Checks the first `known` parts; nothing when they pass, or where in the
 // image the bytes a check needs end.
@@ -171,7 +182,8 @@ std::optional<std::int64_t> CheckArrivedParts(const TDataTable& table, int known
 void CheckTableImage(const TDataTable& table, const TableImageLayout& layout,
                      std::span<const std::uint8_t> image) {
     // The whole image is in, so no check waits for more.
-    TArrivedParts parts(layout, image);
+    const std::vector<TPartBytes> present = PresentParts(layout, layout.PartCount(), image);
+    TArrivedParts parts(layout, present);
     CheckArrivedParts(table, parts.Count(), parts);
 }
 
@@ -181,20 +193,34 @@ void CheckTableFiles(const TDataTable& table, const TTableFileBytes& files) {
 }
 
 void TImageArrivalCheck::Received(std::span<const std::uint8_t> received) {
-    if (passed_ || static_cast<std::int64_t>(received.size()) < needed_)
+    const auto count = static_cast<std::int64_t>(received.size());
+    if (passed_ || count < needed_)
         return;
     TableImageLayout layout;
     const std::optional<int> known = layout.DecodeKnown(received, size_, table_.HasBlobFields());
     if (!known)
-        RaiseRecorded(kInvalidMemoryLength, table_.TableName(), "", "", "");
-    TArrivedParts parts(layout, received);
-    if (const auto wanted = CheckArrivedParts(table_, *known, parts)) {
+        RaiseLayout();
+    ReceivedApart(layout, PresentParts(layout, *known, received), count);
+}
+
+void TImageArrivalCheck::ReceivedApart(const TableImageLayout& layout,
+                                       std::span<const TPartBytes> present,
+                                       std::int64_t received) {
+    if (passed_ || received < needed_)
+        return;
+    const int known = static_cast<int>(present.size());
+    TArrivedParts parts(layout, present);
+    if (const auto wanted = CheckArrivedParts(table_, known, parts)) {
         needed_ = *wanted;
-    } else if (*known == layout.PartCount()) {
+    } else if (known == layout.PartCount()) {
         passed_ = true;
     } else {
-        needed_ = layout.PartAt(*known);
+        needed_ = layout.PartAt(known);
     }
+}
+
+void TImageArrivalCheck::RaiseLayout() const {
+    RaiseRecorded(kInvalidMemoryLength, table_.TableName(), "", "", "");
 }
 
 }  // namespace qm::engine

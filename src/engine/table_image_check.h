@@ -9,6 +9,8 @@ namespace qm::engine {
 
 class TDataTable;
 
+using TPartBytes = std::span<const std::uint8_t>;
+
 // The bytes of a table's three files, wherever they lie; Blob is unused for
 // a table without blob fields.
 struct TTableFileBytes {
@@ -40,8 +42,16 @@ public:
 
     // `received`: the stream's first bytes, more at each call.
     void Received(std::span<const std::uint8_t> received);
+    // The same for a stream whose parts' bytes are kept apart as they
+    // arrive: `layout` knows the lengths of as many parts as `present`
+    // holds, each holding what of its part is in, and `received` counts the
+    // stream's bytes in.
+    void ReceivedApart(const TableImageLayout& layout, std::span<const TPartBytes> present,
+                       std::int64_t received);
     // Whether every part has passed.
     bool Passed() const { return passed_; }
+    // Refuses a stream whose layout cannot be (11017), in the table's name.
+    [[noreturn]] void RaiseLayout() const;
 
 private:
     const TDataTable& table_;

@@ -13,8 +13,10 @@ TFileFingerprint LoadCollectionFile(container::TStreamCollection& collection,
     // The file's state comes first: a change after it shows as a difference.
     const TFileFingerprint statted = StatFile(path);
     container::TMemoryStream file = container::ReadWholeFile(path);
+    // Reading leaves the file's bytes alone, so they are hashed meanwhile.
+    std::future<TFileFingerprint> fingerprint = FingerprintAlongside(statted, file.Bytes());
     collection.ReadCollection(file);
-    return FingerprintOf(statted, file.Bytes());
+    return fingerprint.get();
 }
 
 TFileFingerprint StoreCollectionFile(const container::TStreamCollection& collection,

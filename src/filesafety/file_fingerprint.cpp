@@ -48,6 +48,11 @@ TFileFingerprint FingerprintOf(const TFileFingerprint& statted,
     return fingerprint;
 }
 
+std::future<TFileFingerprint> FingerprintAlongside(const TFileFingerprint& statted,
+                                                   std::span<const std::uint8_t> bytes) {
+    return std::async(std::launch::async, [statted, bytes] { return FingerprintOf(statted, bytes); });
+}
+
 TFileFingerprint TakeFingerprint(const std::filesystem::path& path) {
     const TFileFingerprint statted = StatFile(path);
     if (!statted.Exists)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <span>
 
 namespace qm::filesafety {
@@ -35,6 +36,11 @@ TFileFingerprint StatFile(const std::filesystem::path& path);
 // hiding.
 TFileFingerprint FingerprintOf(const TFileFingerprint& statted,
                                std::span<const std::uint8_t> bytes);
+
+// FingerprintOf on a thread of its own, for the caller to go on with other
+// work meanwhile; `bytes` must stay as they are until the result is taken.
+std::future<TFileFingerprint> FingerprintAlongside(const TFileFingerprint& statted,
+                                                   std::span<const std::uint8_t> bytes);
 
 // Reads the whole file.
 TFileFingerprint TakeFingerprint(const std::filesystem::path& path);

@@ -491,28 +491,36 @@ TEntryChecks Recording(TShown& shown, std::size_t refuseBeyond = SIZE_MAX) {
     };
 }
 
-class StreamCollectionChecks : public ::testing::TestWithParam<bool> {};
+// A collection, compressed or plain, of a long entry "main", a short one
+// "index" and an empty one.
+class StreamCollectionChecks : public ::testing::TestWithParam<bool> {
+protected:
+    StreamCollectionChecks() {
+        TStreamCollection writer;
+        writer.Compressed = GetParam();
+        TMemoryStream main(big_);
+        writer.PutStream("main", main);
+        auto index = Stream("II");
+        writer.PutStream("index", index);
+        auto empty = Stream("");
+        writer.PutStream("empty", empty);
+        file_ = Written(writer);
+    }
+
+    const std::vector<std::uint8_t> big_ = ArticleText(3'000'000, 7);
+    std::vector<std::uint8_t> file_;
+};
 
 // A check sees its entry grow from a first small piece to the whole, and
 // the entry read is what was written.
 TEST_P(StreamCollectionChecks, EachEntryIsShownAsItArrives) {
-    TStreamCollection writer;
-    writer.Compressed = GetParam();
-    const auto big = ArticleText(3'000'000, 7);
-    TMemoryStream main(big);
-    writer.PutStream("main", main);
-    auto index = Stream("II");
-    writer.PutStream("index", index);
-    auto empty = Stream("");
-    writer.PutStream("empty", empty);
-
     TStreamCollection reader;
     TShown shown;
     reader.CheckEntries = Recording(shown);
-    Read(reader, Written(writer));
+    Read(reader, file_);
 
-    EXPECT_EQ(Fetch(reader, "main"), big);
-    EXPECT_EQ(shown.Stated["main"], big.size());
+    EXPECT_EQ(Fetch(reader, "main"), big_);
+    EXPECT_EQ(shown.Stated["main"], big_.size());
     EXPECT_EQ(shown.Stated["empty"], 0u);
     EXPECT_EQ(shown.Sizes.count("empty"), 0u) << "no bytes, nothing to show";
     EXPECT_EQ(shown.Sizes["index"], std::vector<std::size_t>{2});
@@ -521,8 +529,61 @@ TEST_P(StreamCollectionChecks, EachEntryIsShownAsItArrives) {
     EXPECT_LE(sizes.front(), 4096u);
     EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
     EXPECT_EQ(std::adjacent_find(sizes.begin(), sizes.end()), sizes.end()) << "each call more";
-    EXPECT_EQ(sizes.back(), big.size());
+    EXPECT_EQ(sizes.back(), big_.size());
     EXPECT_LT(sizes.size(), 40u) << "a long entry in few pieces";
+}
+
+// Keeps what it is handed of one entry, refusing it past `refuseBeyond`
+// bytes.
+class TKeepingTaker final : public TEntryTaker {
+public:
+    TKeepingTaker(std::vector<std::uint8_t>& kept, std::vector<std::size_t>& pieces,
+                  std::size_t refuseBeyond)
+        : kept_(kept), pieces_(pieces), refuseBeyond_(refuseBeyond) {}
+
+    void Take(std::span<const std::uint8_t> bytes) override {
+        kept_.insert(kept_.end(), bytes.begin(), bytes.end());
+        pieces_.push_back(bytes.size());
+        if (kept_.size() > refuseBeyond_)
+            throw std::runtime_error("refused");
+    }
+
+private:
+    std::vector<std::uint8_t>& kept_;
+    std::vector<std::size_t>& pieces_;
+    std::size_t refuseBeyond_;
+};
+
+// Takers for the entry "main" alone.
+TEntryTakers TakingMain(std::vector<std::uint8_t>& kept, std::vector<std::size_t>& pieces,
+                        std::size_t refuseBeyond = SIZE_MAX) {
+    return [&kept, &pieces, refuseBeyond](
+               std::string_view name, std::uint32_t) -> std::unique_ptr<TEntryTaker> {
+        if (name != "main")
+            return nullptr;
+        return std::make_unique<TKeepingTaker>(kept, pieces, refuseBeyond);
+    };
+}
+
+// A taken entry's bytes go to its taker, in order and in small pieces, in
+// place of its check and of the collection, which keeps the entry empty;
+// the other entries are read and checked as ever.
+TEST_P(StreamCollectionChecks, TakenEntryGoesToItsTakerAlone) {
+    TStreamCollection reader;
+    TShown shown;
+    reader.CheckEntries = Recording(shown);
+    std::vector<std::uint8_t> kept;
+    std::vector<std::size_t> pieces;
+    reader.TakeEntries = TakingMain(kept, pieces);
+    Read(reader, file_);
+
+    EXPECT_EQ(kept, big_);
+    EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), 64u * 1024);
+    EXPECT_EQ(shown.Stated.count("main"), 0u) << "a taken entry is not also checked";
+    EXPECT_EQ(shown.Sizes["index"], std::vector<std::size_t>{2});
+    EXPECT_EQ(reader.StreamNames(), (std::vector<std::string>{"empty", "index", "main"}));
+    EXPECT_TRUE(Fetch(reader, "main").empty());
+    EXPECT_EQ(Fetch(reader, "index"), Bytes("II"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StreamCollectionChecks, ::testing::Bool(),
@@ -546,6 +607,23 @@ TEST_F(StreamCollectionLoadFailure, CheckRefusesAClaimedEntryAtItsFirstBytes) {
     EXPECT_LT(PeakResidentKilobytes() - before, 16 * 1024) << "KiB taken to refuse it";
     EXPECT_EQ(shown.Stated["big"], kClaimed);
     EXPECT_EQ(shown.Sizes["big"], std::vector<std::size_t>{4096});
+    EXPECT_EQ(corruptCalls_, 0);
+    ExpectUnchanged();
+}
+
+// What a taker raises fails the read, which leaves the collection as it
+// was.
+TEST_F(StreamCollectionLoadFailure, TakerRefusalLeavesTheCollectionAsItWas) {
+    TStreamCollection writer;
+    writer.Compressed = true;
+    TMemoryStream main(ArticleText(500'000, 3));
+    writer.PutStream("main", main);
+
+    std::vector<std::uint8_t> kept;
+    std::vector<std::size_t> pieces;
+    plain_.TakeEntries = TakingMain(kept, pieces, 100'000);
+    EXPECT_THROW(Read(plain_, Written(writer)), std::runtime_error);
+    EXPECT_LT(kept.size(), 200'000u) << "stopped at the refusal";
     EXPECT_EQ(corruptCalls_, 0);
     ExpectUnchanged();
 }

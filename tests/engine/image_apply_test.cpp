@@ -7,6 +7,7 @@
 #include "engine/byte_order.h"
 #include "engine/index_checker.h"
 #include "engine/table_image.h"
+#include "engine/table_image_arrival.h"
 #include "engine/table_image_check.h"
 #include "engine/table_test_support.h"
 
@@ -207,6 +208,35 @@ TEST_P(TableImageDamageTest, RefusedAsItArrives) {
     EXPECT_FALSE(check.Passed());
 }
 
+// Hands `image` to an arrival for a stream of `size` bytes, `piece` bytes
+// at a time; the code it raised, or 0.
+std::uint16_t ArriveInPieces(TImageArrival& arrival, std::span<const std::uint8_t> image,
+                             std::size_t piece) {
+    try {
+        for (std::size_t at = 0; at < image.size(); at += piece)
+            arrival.Take(image.subspan(at, std::min(piece, image.size() - at)));
+    } catch (const EEngineError& error) {
+        return error.ErrorCode();
+    }
+    return 0;
+}
+
+// Put back as it arrives, a refused image leaves the table as it was.
+TEST_P(TableImageDamageTest, RefusedArrivalLeavesTheTableUntouched) {
+    AddNotes(12);
+    ImageParts parts = PartsOf(TakeImage());
+    GetParam().Damage(parts);
+    const auto image = parts.Join(true);
+    AddNotes(2);
+    const auto before = FilesOf(*table_);
+
+    TImageArrival arrival(*table_, static_cast<std::int64_t>(image.size()));
+    EXPECT_EQ(ArriveInPieces(arrival, image, 1000), GetParam().Code);
+    EXPECT_FALSE(arrival.Applied());
+    EXPECT_EQ(FilesOf(*table_), before);
+    EXPECT_EQ(Titles(*table_).size(), 14u);
+}
+
 void PutByte(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint8_t value) {
     bytes.at(at) = value;
 }
@@ -296,6 +326,56 @@ TEST_F(TableImageApplyTest, SoundImagePassesInAnyPieces) {
         EXPECT_EQ(FeedInPieces(check, image, piece).Code, 0) << piece;
         EXPECT_TRUE(check.Passed()) << piece;
     }
+}
+
+// However it is cut into pieces, an image put back as it arrives leaves the
+// table with the very files it came from, and only once its last byte,
+// padding included, is in.
+TEST_F(TableImageApplyTest, ArrivingImageReplacesTheFilesOnceItIsAllIn) {
+    AddNotes(30);
+    const auto image = TakeImage();
+    const auto saved = FilesOf(*table_);
+    const auto titles = Titles(*table_);
+    ASSERT_GT(image.size(), PartsOf(image).Join(true).size()) << "the stream has padding";
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65536}, image.size()}) {
+        table_->ClearTableFiles();
+        table_->FlushTableFiles(true, true, true);
+        const auto emptied = FilesOf(*table_);
+        TImageArrival arrival(*table_, static_cast<std::int64_t>(image.size()));
+        ASSERT_EQ(ArriveInPieces(arrival, std::span(image).first(image.size() - 1), piece), 0);
+        EXPECT_FALSE(arrival.Applied()) << piece;
+        EXPECT_EQ(FilesOf(*table_), emptied) << piece;
+
+        arrival.Take(std::span(image).last(1));
+        EXPECT_TRUE(arrival.Applied()) << piece;
+        EXPECT_EQ(FilesOf(*table_), saved) << piece;
+        EXPECT_EQ(Titles(*table_), titles) << piece;
+    }
+    AddNote(*table_, "after");
+    table_->FlushTableFiles(true, true, true);
+    EXPECT_TRUE(CheckIndexFile(table_->IndexFile()).Sound());
+}
+
+// A stream too short for the image it begins, or handed more than it
+// stated, is refused (11017) and leaves the table as it was.
+TEST_F(TableImageApplyTest, ArrivalOfTheWrongLengthIsRefused) {
+    AddNotes(12);
+    const auto image = TakeImage();
+    const std::size_t length = PartsOf(image).Join(true).size();
+    AddNotes(2);
+    const auto before = FilesOf(*table_);
+    for (const std::size_t stated : {length - 1, length / 2, std::size_t{3}}) {
+        TImageArrival arrival(*table_, static_cast<std::int64_t>(stated));
+        EXPECT_EQ(ArriveInPieces(arrival, std::span(image).first(stated), 4096),
+                  kInvalidMemoryLength)
+            << stated;
+        EXPECT_EQ(FilesOf(*table_), before) << stated;
+    }
+    TImageArrival arrival(*table_, static_cast<std::int64_t>(length) - 10);
+    EXPECT_EQ(ArriveInPieces(arrival, std::span(image).first(length), length),
+              kInvalidMemoryLength);
+    EXPECT_EQ(FilesOf(*table_), before);
 }
 
 // A header that does not hold is refused once its own bytes are in, not
