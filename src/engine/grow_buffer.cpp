@@ -11,17 +11,6 @@
 
 namespace qm::engine {
 
-namespace {
-
-// A large buffer is filled from end to end at once (an image arriving, a
-// file growing), so pages of 2 MB serve it with a 512th of the faults; the
-// system may still decline, which costs nothing but the hint.
-void PreferLargePages(void* bytes, std::size_t length) {
-    madvise(bytes, length, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
 std::int64_t RoundUpToStep(std::int64_t wanted, std::int64_t step) {
     return (wanted + step - 1) / step * step;
 }
@@ -95,7 +84,6 @@ void TGrowBuffer::Reallocate(std::int64_t allocated) {
         bytes_.release();
         bytes_ = std::unique_ptr<std::uint8_t[], TFree>(static_cast<std::uint8_t*>(moved),
                                                         TFree{allocated});
-        PreferLargePages(moved, length);
         allocated_ = allocated;
         return;
     }
@@ -105,7 +93,6 @@ void TGrowBuffer::Reallocate(std::int64_t allocated) {
             mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (fresh == MAP_FAILED)
             RaiseCode(kOutOfMemory);
-        PreferLargePages(fresh, length);
         bytes = std::unique_ptr<std::uint8_t[], TFree>(static_cast<std::uint8_t*>(fresh),
                                                        TFree{allocated});
     } else {
