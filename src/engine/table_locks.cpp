@@ -16,12 +16,16 @@ void TRecordBitSet::Set(std::int32_t number) {
     const auto at = static_cast<std::size_t>(number);
     if (at >= bits_.size())
         bits_.resize(std::max(at + 1, bits_.size() * 2));
+    if (!bits_[at])
+        ++count_;
     bits_[at] = true;
 }
 
 void TRecordBitSet::Reset(std::int32_t number) {
-    if (Test(number))
-        bits_[static_cast<std::size_t>(number)] = false;
+    if (!Test(number))
+        return;
+    bits_[static_cast<std::size_t>(number)] = false;
+    --count_;
 }
 
 bool TRecordBitSet::Test(std::int32_t number) const {
@@ -31,11 +35,12 @@ bool TRecordBitSet::Test(std::int32_t number) const {
 
 void TRecordBitSet::ResetAll() {
     bits_.assign(kInitialRecords + 1, false);
+    count_ = 0;
 }
 
 std::vector<std::int32_t> TRecordBitSet::Members() const {
     std::vector<std::int32_t> numbers;
-    for (std::size_t at = 1; at < bits_.size(); ++at) {
+    for (std::size_t at = 1; at < bits_.size() && numbers.size() < count_; ++at) {
         if (bits_[at])
             numbers.push_back(static_cast<std::int32_t>(at));
     }

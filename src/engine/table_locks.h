@@ -24,6 +24,9 @@ public:
 
 private:
     std::vector<bool> bits_;
+    // How many are set: a table closed holding no record locks, as nearly
+    // every table is, need not look through every bit.
+    std::size_t count_ = 0;
 };
 
 // The lock protocol of a table, kept although one thread uses the engine:
