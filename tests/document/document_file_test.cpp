@@ -225,6 +225,60 @@ INSTANTIATE_TEST_SUITE_P(
                     "cat.dat: image refused"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A plain document file whose collection holds `entries` as they are,
+// names repeated among them.
+std::vector<std::uint8_t> RawCollectionFile(
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries) {
+    container::TMemoryStream stream;
+    container::TMemorySink sink(stream);
+    container::TCollectionHeader{static_cast<std::int32_t>(entries.size())}.Encode(sink);
+    for (const auto& [name, bytes] : entries) {
+        container::WriteLittleEndian(sink, static_cast<std::uint16_t>(name.size()));
+        sink.Write({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+        container::WriteLittleEndian(sink, static_cast<std::uint32_t>(bytes.size()));
+        sink.Write(bytes);
+    }
+    std::vector<std::uint8_t> file = {container::TContainerFlags::kNeither,
+                                      container::TContainerFlags::kNeither};
+    file.insert(file.end(), stream.Bytes().begin(), stream.Bytes().end());
+    return file;
+}
+
+// Of streams with one name the last holds the image, also when the images
+// go into the tables as they arrive: a sound image followed by an empty
+// stream of the same name is damage, and an empty stream followed by a
+// sound one is not.
+TEST(DocumentFileRepeatedStream, TheLastStreamOfANameHoldsTheImage) {
+    TempDirectory directory;
+    const auto sample = directory.File("sample.qmr");
+    WriteDocumentContents(SampleContents(), sample);
+    container::TStreamCollection collection;
+    collection.LoadCollectionFile(sample);
+    const auto bytes = [&](const char* name) {
+        const auto stream = collection.StreamBytes(name);
+        return std::vector<std::uint8_t>(stream.begin(), stream.end());
+    };
+    const auto topics = bytes("index");
+    const auto articles = bytes("main");
+    const std::vector<std::uint8_t> none;
+
+    const auto path = directory.File("repeated.qmr");
+    const auto write = [&](const std::vector<std::uint8_t>& file) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    };
+
+    write(RawCollectionFile({{"index", topics}, {"main", articles}, {"MAIN", none}}));
+    const std::vector<std::string> problems = CheckDocumentFile(path);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems[0].rfind("data.dat: image refused", 0), 0u) << problems[0];
+    EXPECT_THROW(ReadDocumentContents(path), EDocumentDamaged);
+
+    write(RawCollectionFile({{"index", topics}, {"main", none}, {"Main", articles}}));
+    EXPECT_EQ(CheckDocumentFile(path), std::vector<std::string>{});
+    EXPECT_EQ(ReadDocumentContents(path).Articles.size(), SampleContents().Articles.size());
+}
+
 // Damage done to the loaded tables behind the cursors' backs, then saved, so
 // that the image is well-formed but its contents disagree.
 struct Damage {
