@@ -344,21 +344,31 @@ void TIndexFile::BeginChange(const TChangeStep* step) {
     journal_.Open(step);
 }
 
-void TIndexFile::Keep(int index, std::int32_t offset, const TPage* cached) {
+void TIndexFile::Keep(int index, std::int32_t offset, TPage* cached) {
     const bool changed = cached != nullptr && cached->Changed();
     if (auto* entry = journal_.Enter(PageKey(index, offset), changed); entry != nullptr && changed)
-        entry->Before.TakeContents(*cached);
+        cached->KeepBefore(entry->Before);
+}
+
+TPage* TIndexFile::JournalPage(std::int64_t key) {
+    return cache_.Peek(static_cast<int>(key >> 32), static_cast<std::int32_t>(key & 0xFFFFFFFF));
+}
+
+void TIndexFile::EndChange() {
+    journal_.EachEntry([this](const auto& entry) {
+        if (TPage* page = entry.Kept ? JournalPage(entry.Key) : nullptr)
+            page->StopKeeping();
+    });
+    journal_.Close();
 }
 
 void TIndexFile::UndoChange() {
     journal_.UndoEach([this](const auto& entry) {
-        const auto index = static_cast<int>(entry.Key >> 32);
-        const auto offset = static_cast<std::int32_t>(entry.Key & 0xFFFFFFFF);
-        TPage* page = cache_.Find(index, offset);
+        TPage* page = JournalPage(entry.Key);
         if (page == nullptr)
             return;
         if (entry.Kept)
-            page->TakeContents(entry.Before);
+            page->RevertToKept();
         else
             cache_.Discard(page);
     });

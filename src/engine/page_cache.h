@@ -27,6 +27,9 @@ public:
 
     // The cached page of the index at `offset`, made the most recent.
     TPage* Find(int index, std::int32_t offset);
+    // The cached page of the index at `offset`, its place in the
+    // recently-used list left as it is.
+    TPage* Peek(int index, std::int32_t offset);
     // Whether some other index caches a page at `offset`.
     bool HeldByOtherIndex(int index, std::int32_t offset) const;
     // Whether any index caches a page at `offset`.

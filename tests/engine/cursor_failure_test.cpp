@@ -37,6 +37,7 @@ public:
     using CursorFixture::Current;
     using CursorFixture::cursor_;
     using CursorFixture::Field;
+    using CursorFixture::ReadAll;
 
     // The key length of the index "index" (410) leaves room for 9 entries
     // in a leaf, so the tenth article splits the leaf.
@@ -117,6 +118,46 @@ TEST_P(CursorFailure, EditCutShortAtAnyStepChangesNothingAndCanBeDoneAfter) {
     ExpectSoundIndexes();
     table.FlushTableFiles(false, true, true);
     EXPECT_NO_THROW(table.VerifyTableFiles()) << "the files open as they are";
+}
+
+// The same edits over earlier edits not yet written: the pages, records and
+// blocks those changed are cached with their changes, so a cut-short edit
+// has to put back what it changed of them rather than drop them for the
+// file's copies.
+TEST_P(CursorFailure, EditCutShortOverUnwrittenEditsLeavesThemAsTheyWere) {
+    std::vector<std::uint8_t> image = GetParam().Prepare(*this);
+    // Reading every record moves the cursor off the record the edit is on.
+    const std::int64_t position = cursor_->RecordPosition();
+    const std::vector<Article> before = ReadAll();
+    std::vector<std::uint8_t> scratch = NewImage();
+    ASSERT_EQ(cursor_->GoToPosition(position, scratch), 0);
+    TDataTable& table = cursor_->Table();
+
+    int failures = 0;
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE("failing at step " + std::to_string(failAt));
+        int step = 0;
+        table.SetChangeStep([&] {
+            if (++step == failAt)
+                throw EEngineError(kTableFull);
+        });
+        try {
+            GetParam().Edit(*this, image);
+            break;
+        } catch (const EEngineError& error) {
+            ASSERT_EQ(error.ErrorCode(), kTableFull);
+        }
+        ++failures;
+        table.SetChangeStep({});
+        ExpectSoundIndexes();
+        ASSERT_EQ(ReadAll(), before) << "records, keys and order as they were";
+        ASSERT_EQ(cursor_->GoToPosition(position, scratch), 0);
+    }
+    table.SetChangeStep({});
+    EXPECT_GT(failures, 5) << "the edit takes many steps";
+
+    GetParam().Done(*this);
+    ExpectSoundIndexes();
 }
 
 // Edits of an exclusive table leave their records, pages and blocks in the
@@ -221,6 +262,22 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(t.Current()->Category, "z");
                      EXPECT_EQ(t.cursor_->RecordPosition(), CursorFailure::kLeafCapacity + 1);
                      EXPECT_EQ(t.CurrentBody(), CursorFailure::Body(30));
+                 }},
+        EditCase{"DeleteMergingLeaves",
+                 // The first leaf left with too few entries takes in its
+                 // neighbour's, and the root above them goes.
+                 [](CursorFailure& t) {
+                     t.Articles(CursorFailure::kLeafCapacity + 1);
+                     std::vector<std::uint8_t> first = t.ImageAt(1);
+                     t.cursor_->RemoveCurrentRecord(first);
+                     return t.ImageAt(1);
+                 },
+                 [](CursorFailure& t, std::vector<std::uint8_t>& image) {
+                     t.cursor_->RemoveCurrentRecord(image);
+                 },
+                 [](CursorFailure& t) {
+                     EXPECT_EQ(t.cursor_->CountRecords(), CursorFailure::kLeafCapacity - 1);
+                     EXPECT_EQ(t.ReadAll().front().Title, "t2");
                  }},
         EditCase{"DeleteFreeingTheBody",
                  [](CursorFailure& t) {
