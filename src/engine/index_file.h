@@ -133,6 +133,12 @@ private:
     TPageRef AppendPage(int index);
     std::unique_ptr<TPage> ObtainPageObject(int index);
     TPageRef Install(std::unique_ptr<TPage> page);
+    // Writes the index's least recently used changed pages, to make room.
+    void FlushOldestPages(int index);
+    // Writes pages ordered by offset, adjacent ones in one write, and
+    // marks them unchanged.
+    void WritePages(const std::vector<TPage*>& pages);
+    bool HeldByChange(const TPage& page) const;
     // Notes a page about to be handed out during a change; a changed one
     // (`cached`, nullptr when the page is new to the cache) keeps what it
     // holds as it changes.
