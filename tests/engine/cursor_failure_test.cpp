@@ -81,41 +81,65 @@ public:
         EXPECT_EQ(cursor_->ReadCurrent(image, false), 0);
         return BodyOf(image);
     }
+
+    // Runs `edit` failing at its first step, then one step later each
+    // round, until it gets through; `afterFailure` looks at the table after
+    // each failed round. Returns the number of failed rounds; stops early
+    // at a fatal failure or an error the edit raised on its own.
+    int FailEachStepInTurn(const std::function<void()>& edit,
+                           const std::function<void()>& afterFailure) {
+        TDataTable& table = cursor_->Table();
+        int failures = 0;
+        for (int failAt = 1;; ++failAt) {
+            SCOPED_TRACE("failing at step " + std::to_string(failAt));
+            int step = 0;
+            table.SetChangeStep([&] {
+                if (++step == failAt)
+                    throw EEngineError(kTableFull);
+            });
+            try {
+                edit();
+                break;
+            } catch (const EEngineError& error) {
+                if (error.ErrorCode() != kTableFull) {
+                    ADD_FAILURE() << "the edit failed on its own with " << error.ErrorCode();
+                    break;
+                }
+            }
+            ++failures;
+            table.SetChangeStep({});
+            afterFailure();
+            if (HasFatalFailure())
+                break;
+        }
+        table.SetChangeStep({});
+        return failures;
+    }
+
+    // The case's edit, which works on `image`.
+    std::function<void()> EditOf(std::vector<std::uint8_t>& image) {
+        return [this, &image] { GetParam().Edit(*this, image); };
+    }
 };
 
 TEST_P(CursorFailure, EditCutShortAtAnyStepChangesNothingAndCanBeDoneAfter) {
     std::vector<std::uint8_t> image = GetParam().Prepare(*this);
     const auto before = FlushedFiles();
     const std::int64_t records = cursor_->CountRecords();
-    TDataTable& table = cursor_->Table();
 
     // Each round fails the edit one step later, until it gets through with
     // the same image: open blob values stay open across a failed post.
-    int failures = 0;
-    for (int failAt = 1;; ++failAt) {
-        SCOPED_TRACE("failing at step " + std::to_string(failAt));
-        int step = 0;
-        table.SetChangeStep([&] {
-            if (++step == failAt)
-                throw EEngineError(kTableFull);
-        });
-        try {
-            GetParam().Edit(*this, image);
-            break;
-        } catch (const EEngineError& error) {
-            ASSERT_EQ(error.ErrorCode(), kTableFull);
-        }
-        ++failures;
-        table.SetChangeStep({});
+    const int failures = FailEachStepInTurn(EditOf(image), [&] {
         ASSERT_EQ(FlushedFiles(), before) << "records, keys, counts and blocks as they were";
         ASSERT_EQ(cursor_->CountRecords(), records);
         ExpectSoundIndexes();
-    }
-    table.SetChangeStep({});
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_GT(failures, 5) << "the edit takes many steps";
 
     GetParam().Done(*this);
     ExpectSoundIndexes();
+    TDataTable& table = cursor_->Table();
     table.FlushTableFiles(false, true, true);
     EXPECT_NO_THROW(table.VerifyTableFiles()) << "the files open as they are";
 }
@@ -131,29 +155,13 @@ TEST_P(CursorFailure, EditCutShortOverUnwrittenEditsLeavesThemAsTheyWere) {
     const std::vector<Article> before = ReadAll();
     std::vector<std::uint8_t> scratch = NewImage();
     ASSERT_EQ(cursor_->GoToPosition(position, scratch), 0);
-    TDataTable& table = cursor_->Table();
 
-    int failures = 0;
-    for (int failAt = 1;; ++failAt) {
-        SCOPED_TRACE("failing at step " + std::to_string(failAt));
-        int step = 0;
-        table.SetChangeStep([&] {
-            if (++step == failAt)
-                throw EEngineError(kTableFull);
-        });
-        try {
-            GetParam().Edit(*this, image);
-            break;
-        } catch (const EEngineError& error) {
-            ASSERT_EQ(error.ErrorCode(), kTableFull);
-        }
-        ++failures;
-        table.SetChangeStep({});
+    const int failures = FailEachStepInTurn(EditOf(image), [&] {
         ExpectSoundIndexes();
         ASSERT_EQ(ReadAll(), before) << "records, keys and order as they were";
         ASSERT_EQ(cursor_->GoToPosition(position, scratch), 0);
-    }
-    table.SetChangeStep({});
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_GT(failures, 5) << "the edit takes many steps";
 
     GetParam().Done(*this);
@@ -179,22 +187,8 @@ TEST_F(CursorFailureBehindFullCaches, EditsKeepTheCachesAtTheirSizeAndStillComeU
     EXPECT_EQ(table.IndexFile().PageCache().PageCount(1), kCachedPages);
 
     std::vector<std::uint8_t> image = NewArticle({"b", "s", "late"}, Body(kArticles));
-    int failures = 0;
-    for (int failAt = 1;; ++failAt) {
-        int step = 0;
-        table.SetChangeStep([&] {
-            if (++step == failAt)
-                throw EEngineError(kTableFull);
-        });
-        try {
-            cursor_->InsertNewRecord(image, true);
-            break;
-        } catch (const EEngineError& error) {
-            ASSERT_EQ(error.ErrorCode(), kTableFull);
-            ++failures;
-        }
-    }
-    table.SetChangeStep({});
+    const int failures =
+        FailEachStepInTurn([&] { cursor_->InsertNewRecord(image, true); }, [] {});
     EXPECT_GT(failures, 5);
 
     // Everything read back from the files rather than the caches.
