@@ -75,7 +75,7 @@ private:
     std::int32_t recordNumber_;
     std::int32_t firstBlock_;
     std::int32_t stamp_;
-    TGrowBuffer bytes_{kStagingStep};
+    TGrowBuffer bytes_{kBlobValueStep};
     std::int64_t length_ = 0;
     bool dirty_ = false;
 };

@@ -139,6 +139,18 @@ TBlockCache::Entries::const_iterator TBlockCache::LowerBound(std::int32_t offset
                             });
 }
 
+TBlockCache::Entries::const_iterator TBlockCache::PlaceFor(std::int32_t offset) const {
+    if (sorted_.empty() || sorted_.back()->offset_ < offset)
+        return sorted_.end();
+    return LowerBound(offset);
+}
+
+TBlockCache::Entries::const_iterator TBlockCache::Position(const TBlock& block) const {
+    if (!sorted_.empty() && sorted_.front().get() == &block)
+        return sorted_.begin();
+    return LowerBound(block.offset_);
+}
+
 TBlock* TBlockCache::Peek(std::int32_t offset) const {
     const auto found = LowerBound(offset);
     return found != sorted_.end() && (*found)->offset_ == offset ? found->get() : nullptr;
@@ -170,7 +182,7 @@ TBlock& TBlockCache::Add(std::int32_t offset) {
     block->offset_ = offset;
     block->pins_ = 0;
     TBlock& added = *block;
-    sorted_.insert(LowerBound(offset), std::move(block));
+    sorted_.insert(PlaceFor(offset), std::move(block));
     LinkNewest(added);
     return added;
 }
@@ -183,7 +195,7 @@ TBlock* TBlockCache::LeastRecentIdle() const {
 }
 
 TBlock& TBlockCache::Reuse(TBlock& block, std::int32_t offset) {
-    auto entry = sorted_.begin() + (LowerBound(block.offset_) - sorted_.begin());
+    auto entry = sorted_.begin() + (Position(block) - sorted_.begin());
     std::unique_ptr<TBlock> owned = std::move(*entry);
     sorted_.erase(entry);
     Unlink(block);
@@ -193,7 +205,7 @@ TBlock& TBlockCache::Reuse(TBlock& block, std::int32_t offset) {
 
 void TBlockCache::Discard(TBlock& block) {
     Unlink(block);
-    sorted_.erase(sorted_.begin() + (LowerBound(block.offset_) - sorted_.begin()));
+    sorted_.erase(Position(block));
 }
 
 std::vector<TBlock*> TBlockCache::InOffsetOrder() const {

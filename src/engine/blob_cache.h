@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -164,9 +165,16 @@ public:
     void Trim();
 
 private:
-    using Entries = std::vector<std::unique_ptr<TBlock>>;
+    // A deque, since appended blocks go in at the high end while the least
+    // recently used, at the low end, make room: a vector would move every
+    // entry for each of them.
+    using Entries = std::deque<std::unique_ptr<TBlock>>;
 
     Entries::const_iterator LowerBound(std::int32_t offset) const;
+    // Where a block for `offset` goes, and where `block` is: at either end
+    // most of the time, found there without a search.
+    Entries::const_iterator PlaceFor(std::int32_t offset) const;
+    Entries::const_iterator Position(const TBlock& block) const;
     void Unlink(TBlock& block);
     void LinkNewest(TBlock& block);
 

@@ -30,7 +30,18 @@ TBlobLink TBlobChainTrail::Follow(std::uint32_t offset) {
         return TBlobLink::End;
     if (!geometry_.IsBlockOffset(offset, endOffset_))
         return TBlobLink::Outside;
-    return met_.insert(offset).second ? TBlobLink::Inside : TBlobLink::Revisited;
+    return Meet(offset) ? TBlobLink::Inside : TBlobLink::Revisited;
+}
+
+bool TBlobChainTrail::Meet(std::uint32_t offset) {
+    const auto listedEnd = listed_.begin() + static_cast<std::ptrdiff_t>(listedCount_);
+    if (std::find(listed_.begin(), listedEnd, offset) != listedEnd)
+        return false;
+    if (listedCount_ < kListedBlocks) {
+        listed_[listedCount_++] = offset;
+        return true;
+    }
+    return met_.insert(offset).second;
 }
 
 TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,13 +31,20 @@ public:
     TBlobLink Follow(std::uint32_t offset);
     // Records a block reached other than by a link, such as one just
     // allocated; false when it was met before.
-    bool Adopt(std::int32_t offset) {
-        return met_.insert(static_cast<std::uint32_t>(offset)).second;
-    }
+    bool Adopt(std::int32_t offset) { return Meet(static_cast<std::uint32_t>(offset)); }
 
 private:
+    // Records `offset` as met; false when it was met before.
+    bool Meet(std::uint32_t offset);
+
+    // Most chains are a few blocks long: they are looked for among the
+    // first few kept in place, and only a longer chain takes a set.
+    static constexpr std::size_t kListedBlocks = 16;
+
     const BlobGeometry& geometry_;
     std::int32_t endOffset_;
+    std::array<std::uint32_t, kListedBlocks> listed_{};
+    std::size_t listedCount_ = 0;
     std::unordered_set<std::uint32_t> met_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <unordered_set>
 #include <vector>
@@ -21,7 +22,9 @@ using TChangeStep = std::function<void()>;
 // the objects it took in hand (others it may write to make room), so undo
 // puts the kept ones back and drops the others from the cache. Objects are
 // told apart by a number of the file's choosing (a record number, an
-// offset); entries keep their storage from one change to the next.
+// offset); entries keep their storage from one change to the next, and
+// their place while the change adds more, so that an object may go on
+// filling its entry as it changes.
 template <typename TSaved>
 class TChangeJournal {
 public:
@@ -96,13 +99,20 @@ public:
             undo(entries_[i]);
     }
 
+    // In the order they were entered.
+    template <typename TVisit>
+    void EachEntry(TVisit visit) {
+        for (std::size_t i = 0; i < used_; ++i)
+            visit(entries_[i]);
+    }
+
 private:
     static constexpr std::size_t kScannedKeys = 32;
     static constexpr std::size_t kKeptEntries = 64;
 
     bool open_ = false;
     const TChangeStep* step_ = nullptr;
-    std::vector<TEntry> entries_;
+    std::deque<TEntry> entries_;
     std::size_t used_ = 0;
     // The keys of the entries, once there are more than kScannedKeys.
     std::unordered_set<std::int64_t> keySet_;

@@ -100,7 +100,7 @@ void TDataCursor::UnlockIfLocked(std::int32_t number) {
 void TDataCursor::CheckRecord(std::span<const std::uint8_t> image) const {
     if (!hasRecordChecks_)
         return;
-    if (const auto failure = FindRecordCheckFailure(fields_, image, clock_()))
+    if (const auto failure = FindRecordCheckFailure(fields_, image, clock_))
         RaiseNamed(failure->Code, failure->FieldName, "");
 }
 
@@ -165,7 +165,7 @@ void TDataCursor::PrepareNewRecord(std::span<std::uint8_t> buffer) {
     RequireImage(buffer);
     const auto image = buffer.first(static_cast<std::size_t>(recordSize_));
     std::fill(image.begin(), image.end(), std::uint8_t{0});
-    ApplyDefaultValues(fields_, image, clock_());
+    ApplyDefaultValues(fields_, image, clock_);
 }
 
 std::span<std::uint8_t> TDataCursor::BeginRecordChange(std::span<std::uint8_t> image) {

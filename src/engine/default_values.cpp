@@ -76,11 +76,11 @@ std::optional<FieldValue> FieldTextValue(const FieldDescriptor& field, std::stri
 }
 
 void ApplyDefaultValues(std::span<const FieldDescriptor> fields, std::span<std::uint8_t> record,
-                        const TLocalMoment& moment) {
+                        TLazyMoment moment) {
     for (const FieldDescriptor& field : fields) {
         if (field.DefaultValue.empty() || field.Type == kFieldBlob)
             continue;
-        const auto value = FieldTextValue(field, field.DefaultValue, moment);
+        const auto value = FieldTextValue(field, field.DefaultValue, moment.Get());
         if (!value)
             throw EDatabaseError(ConversionMessage(field, field.DefaultValue));
         WriteFieldValue(field, record, *value);

@@ -22,6 +22,6 @@ std::optional<FieldValue> FieldTextValue(const FieldDescriptor& field, std::stri
 // does not convert raises EDatabaseError with the conversion's message
 // ("'%s' is not a valid boolean value" and the like).
 void ApplyDefaultValues(std::span<const FieldDescriptor> fields, std::span<std::uint8_t> record,
-                        const TLocalMoment& moment);
+                        TLazyMoment moment);
 
 }  // namespace qm::engine

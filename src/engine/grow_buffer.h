@@ -11,6 +11,10 @@ namespace qm::engine {
 // images use 65535, not 65536: image sizes are reported in these units.
 inline constexpr std::int64_t kFileContentsStep = 65535;
 inline constexpr std::int64_t kStagingStep = 32767;
+// A cursor takes a fresh buffer for each blob value it opens, most of them
+// a few KB; the buffer is zeroed as it grows, so a larger step would zero
+// many times the value's length for each one.
+inline constexpr std::int64_t kBlobValueStep = 4095;
 inline constexpr std::int64_t kRecordBufferStep = 510;
 inline constexpr std::int64_t kSortKeyStep = 127;
 

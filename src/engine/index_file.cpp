@@ -206,12 +206,13 @@ void TIndexFile::RequireUsableIndex(int index) const {
 
 std::unique_ptr<TPage> TIndexFile::ObtainPageObject(int index) {
     // Changed pages gather at the old end of a large cache between
-    // flushes; rather than walk past them on every miss, a flush makes them
-    // clean.
+    // flushes; rather than walk past them on every miss, a flush makes the
+    // oldest of them clean. Writing every changed page instead would write
+    // the pages in use again at each flush.
     if (auto page = cache_.TakeObject(index, kPagesLookedAtBeforeFlushing))
         return page;
     if (!holdingChanges_)
-        FlushPages();
+        FlushOldestPages(index);
     if (auto page = cache_.TakeObject(index))
         return page;
     if (holdingChanges_) {
@@ -344,21 +345,31 @@ void TIndexFile::BeginChange(const TChangeStep* step) {
     journal_.Open(step);
 }
 
-void TIndexFile::Keep(int index, std::int32_t offset, const TPage* cached) {
+void TIndexFile::Keep(int index, std::int32_t offset, TPage* cached) {
     const bool changed = cached != nullptr && cached->Changed();
     if (auto* entry = journal_.Enter(PageKey(index, offset), changed); entry != nullptr && changed)
-        entry->Before.TakeContents(*cached);
+        cached->KeepBefore(entry->Before);
+}
+
+TPage* TIndexFile::JournalPage(std::int64_t key) {
+    return cache_.Peek(static_cast<int>(key >> 32), static_cast<std::int32_t>(key & 0xFFFFFFFF));
+}
+
+void TIndexFile::EndChange() {
+    journal_.EachEntry([this](const auto& entry) {
+        if (TPage* page = entry.Kept ? JournalPage(entry.Key) : nullptr)
+            page->StopKeeping();
+    });
+    journal_.Close();
 }
 
 void TIndexFile::UndoChange() {
     journal_.UndoEach([this](const auto& entry) {
-        const auto index = static_cast<int>(entry.Key >> 32);
-        const auto offset = static_cast<std::int32_t>(entry.Key & 0xFFFFFFFF);
-        TPage* page = cache_.Find(index, offset);
+        TPage* page = JournalPage(entry.Key);
         if (page == nullptr)
             return;
         if (entry.Kept)
-            page->TakeContents(entry.Before);
+            page->RevertToKept();
         else
             cache_.Discard(page);
     });
@@ -377,6 +388,10 @@ void TIndexFile::FreePage(TPage& page) {
     MarkHeaderChanged();
 }
 
+bool TIndexFile::HeldByChange(const TPage& page) const {
+    return journal_.Holds(PageKey(page.IndexNumber(), page.Offset()));
+}
+
 void TIndexFile::FlushPages() {
     std::vector<int> indexes;
     for (int i = 0; i <= header_.SecondaryCount && i < kDescriptorSlots; ++i)
@@ -384,9 +399,19 @@ void TIndexFile::FlushPages() {
     if (header_.SecondaryCount < kRecordStateIndex)
         indexes.push_back(kRecordStateIndex);
     std::vector<TPage*> pages = cache_.ChangedPages(indexes);
-    std::erase_if(pages, [this](const TPage* page) {
-        return journal_.Holds(PageKey(page->IndexNumber(), page->Offset()));
-    });
+    std::erase_if(pages, [this](const TPage* page) { return HeldByChange(*page); });
+    WritePages(pages);
+}
+
+void TIndexFile::FlushOldestPages(int index) {
+    std::vector<TPage*> pages = cache_.OldestChangedPages(
+        index, kPagesPerFlushWrite, [this](const TPage& page) { return !HeldByChange(page); });
+    std::sort(pages.begin(), pages.end(),
+              [](const TPage* a, const TPage* b) { return a->Offset() < b->Offset(); });
+    WritePages(pages);
+}
+
+void TIndexFile::WritePages(const std::vector<TPage*>& pages) {
     if (pages.empty())
         return;
     // Runs of adjacent pages go out in pieces of a bounded size, so that a

@@ -107,7 +107,7 @@ public:
     // them go or UndoChange puts them back. `step` (may be empty) is called
     // before each page is handed out.
     void BeginChange(const TChangeStep* step);
-    void EndChange() { journal_.Close(); }
+    void EndChange();
     void UndoChange();
 
     // The header read lock (one byte at a random place near the top of the
@@ -133,9 +133,18 @@ private:
     TPageRef AppendPage(int index);
     std::unique_ptr<TPage> ObtainPageObject(int index);
     TPageRef Install(std::unique_ptr<TPage> page);
+    // Writes the index's least recently used changed pages, to make room.
+    void FlushOldestPages(int index);
+    // Writes pages ordered by offset, adjacent ones in one write, and
+    // marks them unchanged.
+    void WritePages(const std::vector<TPage*>& pages);
+    bool HeldByChange(const TPage& page) const;
     // Notes a page about to be handed out during a change; a changed one
-    // (`cached`, nullptr when the page is new to the cache) is kept.
-    void Keep(int index, std::int32_t offset, const TPage* cached);
+    // (`cached`, nullptr when the page is new to the cache) keeps what it
+    // holds as it changes.
+    void Keep(int index, std::int32_t offset, TPage* cached);
+    // The cached page of a journal entry.
+    TPage* JournalPage(std::int64_t key);
     TIndexHeader header_ = TIndexHeader::Fresh();
     bool headerChanged_ = false;
     bool holdingChanges_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace qm::engine {
 
@@ -12,5 +13,24 @@ struct TLocalMoment {
 };
 
 TLocalMoment CurrentLocalMoment();
+
+// A moment given, or the one a clock tells at the first use: most records
+// have no value that depends on the time, and reading the clock costs more
+// than the rest of preparing or checking them.
+class TLazyMoment {
+public:
+    TLazyMoment(const TLocalMoment& moment) : moment_(moment) {}
+    TLazyMoment(TLocalMoment (*clock)()) : clock_(clock) {}
+
+    const TLocalMoment& Get() {
+        if (!moment_)
+            moment_ = clock_();
+        return *moment_;
+    }
+
+private:
+    TLocalMoment (*clock_)() = nullptr;
+    std::optional<TLocalMoment> moment_;
+};
 
 }  // namespace qm::engine

@@ -64,30 +64,19 @@ void TPage::SetUp(int indexNumber, const TIndexDescriptor& descriptor, std::int3
     previous_ = 0;
     next_ = 0;
     ClearEntries();
+    // Room for a full leaf and the entry that makes it split, so that
+    // entries added one by one never move the page's entries to more room.
+    const auto most = static_cast<std::size_t>(LeafCapacity(keyLength_)) + 1;
+    keys_.reserve(most * keyLength_);
+    references_.reserve(most);
+    counts_.reserve(most);
     changed_ = false;
     pins_ = 0;
     freed_ = false;
 }
 
-void TPage::TakeContents(const TPage& other) {
-    offset_ = other.offset_;
-    parentOffset_ = other.parentOffset_;
-    indexNumber_ = other.indexNumber_;
-    keyLength_ = other.keyLength_;
-    format_ = other.format_;
-    type_ = other.type_;
-    previous_ = other.previous_;
-    next_ = other.next_;
-    keys_ = other.keys_;
-    references_ = other.references_;
-    counts_ = other.counts_;
-    current_ = other.current_;
-    search_ = other.search_;
-    changed_ = other.changed_;
-    freed_ = other.freed_;
-}
-
 void TPage::ClearEntries() {
+    Keep(kEntryParts);
     keys_.clear();
     references_.clear();
     counts_.clear();
@@ -115,38 +104,52 @@ const std::uint8_t* TPage::Key(int position) const {
 }
 
 void TPage::InsertAfterCurrent(const std::uint8_t* key) {
-    const auto at = static_cast<std::size_t>(current_);
-    keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(at * keyLength_), key,
-                 key + keyLength_);
-    references_.insert(references_.begin() + static_cast<std::ptrdiff_t>(at), 0);
-    counts_.insert(counts_.begin() + static_cast<std::ptrdiff_t>(at), 0);
-    current_ = static_cast<int>(at) + 1;
+    KeepForInsert(current_ + 1);
+    InsertEntry(current_ + 1, key, 0, 0);
+    ++current_;
     changed_ = true;
 }
 
+void TPage::InsertEntry(int position, const std::uint8_t* key, std::int32_t reference,
+                        std::int32_t count) {
+    const auto at = static_cast<std::ptrdiff_t>(position - 1);
+    keys_.insert(keys_.begin() + at * static_cast<std::ptrdiff_t>(keyLength_), key,
+                 key + keyLength_);
+    references_.insert(references_.begin() + at, reference);
+    counts_.insert(counts_.begin() + at, count);
+}
+
+void TPage::EraseEntry(int position) {
+    const auto at = static_cast<std::ptrdiff_t>(position - 1);
+    const auto keyAt = at * static_cast<std::ptrdiff_t>(keyLength_);
+    keys_.erase(keys_.begin() + keyAt,
+                keys_.begin() + keyAt + static_cast<std::ptrdiff_t>(keyLength_));
+    references_.erase(references_.begin() + at);
+    counts_.erase(counts_.begin() + at);
+}
+
 void TPage::SetCurrentReference(std::int32_t reference) {
+    KeepCurrent(kReferencesPart);
     references_[current_ - 1] = reference;
     changed_ = true;
 }
 
 void TPage::SetCurrentCount(std::int32_t count) {
+    KeepCurrent(kCountsPart);
     counts_[current_ - 1] = count;
     changed_ = true;
 }
 
 void TPage::ReplaceCurrentKey(const std::uint8_t* key) {
+    KeepCurrent(kKeysPart);
     std::memcpy(keys_.data() + static_cast<std::size_t>(current_ - 1) * keyLength_, key,
                 keyLength_);
     changed_ = true;
 }
 
 void TPage::RemoveCurrentEntry() {
-    const auto at = static_cast<std::ptrdiff_t>(current_ - 1);
-    const auto keyAt = at * static_cast<std::ptrdiff_t>(keyLength_);
-    keys_.erase(keys_.begin() + keyAt,
-                keys_.begin() + keyAt + static_cast<std::ptrdiff_t>(keyLength_));
-    references_.erase(references_.begin() + at);
-    counts_.erase(counts_.begin() + at);
+    KeepForRemoval();
+    EraseEntry(current_);
     if (current_ > Count())
         current_ = Count();
     changed_ = true;
@@ -171,6 +174,8 @@ std::int64_t TPage::KeysBefore(int position) const {
 }
 
 void TPage::MoveTailTo(TPage& to, int n) {
+    Keep(kEntryParts);
+    to.Keep(kEntryParts);
     const auto first = static_cast<std::ptrdiff_t>(Count() - n);
     const auto keyFirst = first * static_cast<std::ptrdiff_t>(keyLength_);
     to.keys_.insert(to.keys_.begin(), keys_.begin() + keyFirst, keys_.end());
@@ -184,6 +189,8 @@ void TPage::MoveTailTo(TPage& to, int n) {
 }
 
 void TPage::MoveHeadTo(TPage& to, int n) {
+    Keep(kEntryParts);
+    to.Keep(kEntryParts);
     const auto count = static_cast<std::ptrdiff_t>(n);
     const auto keyCount = count * static_cast<std::ptrdiff_t>(keyLength_);
     to.keys_.insert(to.keys_.end(), keys_.begin(), keys_.begin() + keyCount);

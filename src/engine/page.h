@@ -124,13 +124,56 @@ public:
     bool Freed() const { return freed_; }
     void SetFreed(bool freed) { freed_ = freed; }
 
-    // Takes everything `other` holds but its pins and its place in the
-    // cache: to keep a page as it was, and to put it back so.
-    void TakeContents(const TPage& other);
+    // Undo of an open change. From KeepBefore on, the page's first change
+    // to its keys, its references or its counts copies that part into
+    // `before` (an object of the change's journal); the few other fields are
+    // copied at once. An insert changes one count in each branch above its
+    // leaf, so copying whole pages for undo would copy every branch's keys
+    // for nothing. A first change that inserts or removes one entry is only
+    // noted (a removed entry is kept alone), since most changes end with
+    // it: the parts are copied when a further change follows.
+    void KeepBefore(TPage& before);
+    // Puts back what the page held at KeepBefore; the keeping ends.
+    void RevertToKept();
+    // The keeping ends and the page stays as it is.
+    void StopKeeping() {
+        before_ = nullptr;
+        kept_ = 0;
+        edit_ = TEntryEdit::None;
+    }
 
 private:
     friend class TPageCache;
 
+    enum TPart : std::uint8_t {
+        kKeysPart = 1,
+        kReferencesPart = 2,
+        kCountsPart = 4,
+        kEntryParts = kKeysPart | kReferencesPart | kCountsPart
+    };
+
+    // What the page's entries differ by from the kept state while no entry
+    // part is copied.
+    enum class TEntryEdit : std::uint8_t { None, Inserted, Removed };
+
+    // Called before the given parts change.
+    void Keep(std::uint8_t parts) {
+        if (before_ != nullptr && (parts & ~kept_) != 0)
+            KeepParts(parts);
+    }
+    void KeepParts(std::uint8_t parts);
+    // Called before a part of the current entry changes.
+    void KeepCurrent(std::uint8_t part);
+    // Called before an entry goes in at `position`, and before the current
+    // entry goes.
+    void KeepForInsert(int position);
+    void KeepForRemoval();
+    // Copies the entry parts as they were before the noted edit.
+    void CopyEditedEntries();
+    void InsertEntry(int position, const std::uint8_t* key, std::int32_t reference,
+                     std::int32_t count);
+    void EraseEntry(int position);
+    void CopyFieldsFrom(const TPage& other);
     void ClearEntries();
     // Number of entries not above `key`.
     int CountNotAbove(const std::uint8_t* key, const TKeyOrder& order) const;
@@ -155,6 +198,13 @@ private:
     bool changed_ = false;
     int pins_ = 0;
     bool freed_ = false;
+
+    // Where an open change keeps the parts it changes, and which it kept.
+    TPage* before_ = nullptr;
+    std::uint8_t kept_ = 0;
+    // An edit noted, not copied; a removed entry waits in before_'s parts.
+    TEntryEdit edit_ = TEntryEdit::None;
+    int editAt_ = 0;
 
     // Recently-used list of the page cache.
     TPage* newer_ = nullptr;

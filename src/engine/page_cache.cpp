@@ -29,11 +29,17 @@ void TPageCache::LinkNewest(TIndexPages& list, TPage* page) {
     list.newest = page;
 }
 
-TPage* TPageCache::Find(int index, std::int32_t offset) {
+TPage* TPageCache::Peek(int index, std::int32_t offset) {
     const std::unique_ptr<TPage>* slot = Slot(offset);
     if (slot == nullptr || !*slot || (*slot)->IndexNumber() != index)
         return nullptr;
-    TPage* page = slot->get();
+    return slot->get();
+}
+
+TPage* TPageCache::Find(int index, std::int32_t offset) {
+    TPage* page = Peek(index, offset);
+    if (page == nullptr)
+        return nullptr;
     TIndexPages& list = lists_[index];
     if (page != list.newest) {
         Unlink(list, page);
@@ -87,6 +93,8 @@ TPage* TPageCache::Insert(std::unique_ptr<TPage> page) {
 }
 
 void TPageCache::Recycle(std::unique_ptr<TPage> page) {
+    // A pooled object must not go on keeping into a change's journal.
+    page->StopKeeping();
     if (pool_.size() < kPooledObjects)
         pool_.push_back(std::move(page));
 }

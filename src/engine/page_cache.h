@@ -27,6 +27,9 @@ public:
 
     // The cached page of the index at `offset`, made the most recent.
     TPage* Find(int index, std::int32_t offset);
+    // The cached page of the index at `offset`, its place in the
+    // recently-used list left as it is.
+    TPage* Peek(int index, std::int32_t offset);
     // Whether some other index caches a page at `offset`.
     bool HeldByOtherIndex(int index, std::int32_t offset) const;
     // Whether any index caches a page at `offset`.
@@ -49,6 +52,19 @@ public:
 
     // Changed, unpinned pages of the given indexes, ordered by offset.
     std::vector<TPage*> ChangedPages(const std::vector<int>& indexes) const;
+    // Up to `most` changed, unpinned pages of the index that `writable`
+    // accepts, least recently used first.
+    template <typename TWritable>
+    std::vector<TPage*> OldestChangedPages(int index, std::size_t most,
+                                           TWritable writable) const {
+        std::vector<TPage*> pages;
+        for (TPage* page = lists_[index].oldest; page != nullptr && pages.size() < most;
+             page = page->newer_) {
+            if (page->Changed() && page->PinCount() == 0 && writable(*page))
+                pages.push_back(page);
+        }
+        return pages;
+    }
 
     // Sends every page to the pool, changed or not.
     void DropAll();

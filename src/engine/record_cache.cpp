@@ -1,14 +1,30 @@
 #include "engine/record_cache.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qm::engine {
 
-std::vector<std::unique_ptr<TRecord>>::iterator TRecordCache::LowerBound(std::int32_t number) {
+TRecordCache::TEntries::iterator TRecordCache::LowerBound(std::int32_t number) {
     return std::lower_bound(sorted_.begin(), sorted_.end(), number,
                             [](const std::unique_ptr<TRecord>& entry, std::int32_t n) {
                                 return entry->RecordNumber() < n;
                             });
+}
+
+TRecordCache::TEntries::iterator TRecordCache::PlaceFor(std::int32_t number) {
+    if (sorted_.empty() || sorted_.back()->RecordNumber() < number)
+        return sorted_.end();
+    return LowerBound(number);
+}
+
+TRecordCache::TEntries::iterator TRecordCache::Position(const TRecord* record) {
+    if (!sorted_.empty() && sorted_.front().get() == record)
+        return sorted_.begin();
+    auto found = LowerBound(record->RecordNumber());
+    while (found != sorted_.end() && found->get() != record)
+        ++found;
+    return found;
 }
 
 TRecord* TRecordCache::Find(std::int32_t number) {
@@ -28,15 +44,13 @@ TRecord* TRecordCache::Find(std::int32_t number) {
 
 TRecord* TRecordCache::Insert(std::unique_ptr<TRecord> record) {
     TRecord* entry = record.get();
-    sorted_.insert(LowerBound(entry->RecordNumber()), std::move(record));
+    sorted_.insert(PlaceFor(entry->RecordNumber()), std::move(record));
     LinkAsMostRecent(entry);
     return entry;
 }
 
 std::unique_ptr<TRecord> TRecordCache::Remove(TRecord* record) {
-    auto found = LowerBound(record->RecordNumber());
-    while (found != sorted_.end() && found->get() != record)
-        ++found;
+    const auto found = Position(record);
     if (found == sorted_.end())
         return nullptr;
     Unlink(record);
@@ -68,7 +82,8 @@ std::vector<TRecord*> TRecordCache::InRecencyOrder() const {
 }
 
 std::vector<std::unique_ptr<TRecord>> TRecordCache::TakeAll() {
-    std::vector<std::unique_ptr<TRecord>> all = std::move(sorted_);
+    std::vector<std::unique_ptr<TRecord>> all(std::make_move_iterator(sorted_.begin()),
+                                              std::make_move_iterator(sorted_.end()));
     sorted_.clear();
     mostRecent_ = nullptr;
     leastRecent_ = nullptr;

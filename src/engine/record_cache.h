@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -35,8 +36,13 @@ public:
 
     // The least recently used buffer that is neither dirty nor pinned.
     TRecord* LeastRecentlyUsedClean() const;
+    // Sorted by record number. A deque, since new records are appended at
+    // the high end while the least recently used, at the low end, make
+    // room: a vector would move every entry for each of them.
+    using TEntries = std::deque<std::unique_ptr<TRecord>>;
+
     // Entries in record number order.
-    const std::vector<std::unique_ptr<TRecord>>& InNumberOrder() const { return sorted_; }
+    const TEntries& InNumberOrder() const { return sorted_; }
     // Entries from most to least recently used.
     std::vector<TRecord*> InRecencyOrder() const;
 
@@ -49,11 +55,15 @@ public:
 private:
     static constexpr int kRecentLookups = 4;
 
-    std::vector<std::unique_ptr<TRecord>>::iterator LowerBound(std::int32_t number);
+    TEntries::iterator LowerBound(std::int32_t number);
+    // Where a record numbered `number` goes, and where it is: at either end
+    // most of the time, found there without a search.
+    TEntries::iterator PlaceFor(std::int32_t number);
+    TEntries::iterator Position(const TRecord* record);
     void Unlink(TRecord* record);
     void LinkAsMostRecent(TRecord* record);
 
-    std::vector<std::unique_ptr<TRecord>> sorted_;
+    TEntries sorted_;
     TRecord* mostRecent_ = nullptr;
     TRecord* leastRecent_ = nullptr;
     std::size_t capacity_ = 0;

@@ -33,7 +33,7 @@ bool HasRecordChecks(std::span<const FieldDescriptor> fields) {
 
 std::optional<TRecordCheckFailure> FindRecordCheckFailure(std::span<const FieldDescriptor> fields,
                                                           std::span<const std::uint8_t> record,
-                                                          const TLocalMoment& moment) {
+                                                          TLazyMoment moment) {
     for (const FieldDescriptor& field : fields) {
         if (field.Required != 0 && IsFieldNull(field, record))
             return TRecordCheckFailure{kRequiredField, field.Name};
@@ -42,9 +42,9 @@ std::optional<TRecordCheckFailure> FindRecordCheckFailure(std::span<const FieldD
         const auto value = ReadFieldValue(field, record);
         if (!value)
             continue;
-        if (CompareWithLimit(field, *value, field.MinValue, moment).value_or(0) < 0)
+        if (CompareWithLimit(field, *value, field.MinValue, moment.Get()).value_or(0) < 0)
             return TRecordCheckFailure{kMinValue, field.Name};
-        if (CompareWithLimit(field, *value, field.MaxValue, moment).value_or(0) > 0)
+        if (CompareWithLimit(field, *value, field.MaxValue, moment.Get()).value_or(0) > 0)
             return TRecordCheckFailure{kMaxValue, field.Name};
     }
     return std::nullopt;

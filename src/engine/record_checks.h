@@ -27,6 +27,6 @@ struct TRecordCheckFailure {
 // does not convert limits nothing.
 std::optional<TRecordCheckFailure> FindRecordCheckFailure(std::span<const FieldDescriptor> fields,
                                                           std::span<const std::uint8_t> record,
-                                                          const TLocalMoment& moment);
+                                                          TLazyMoment moment);
 
 }  // namespace qm::engine

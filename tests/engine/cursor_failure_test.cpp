@@ -37,6 +37,7 @@ public:
     using CursorFixture::Current;
     using CursorFixture::cursor_;
     using CursorFixture::Field;
+    using CursorFixture::ReadAll;
 
     // The key length of the index "index" (410) leaves room for 9 entries
     // in a leaf, so the tenth article splits the leaf.
@@ -80,43 +81,91 @@ public:
         EXPECT_EQ(cursor_->ReadCurrent(image, false), 0);
         return BodyOf(image);
     }
+
+    // Runs `edit` failing at its first step, then one step later each
+    // round, until it gets through; `afterFailure` looks at the table after
+    // each failed round. Returns the number of failed rounds; stops early
+    // at a fatal failure or an error the edit raised on its own.
+    int FailEachStepInTurn(const std::function<void()>& edit,
+                           const std::function<void()>& afterFailure) {
+        TDataTable& table = cursor_->Table();
+        int failures = 0;
+        for (int failAt = 1;; ++failAt) {
+            SCOPED_TRACE("failing at step " + std::to_string(failAt));
+            int step = 0;
+            table.SetChangeStep([&] {
+                if (++step == failAt)
+                    throw EEngineError(kTableFull);
+            });
+            try {
+                edit();
+                break;
+            } catch (const EEngineError& error) {
+                if (error.ErrorCode() != kTableFull) {
+                    ADD_FAILURE() << "the edit failed on its own with " << error.ErrorCode();
+                    break;
+                }
+            }
+            ++failures;
+            table.SetChangeStep({});
+            afterFailure();
+            if (HasFatalFailure())
+                break;
+        }
+        table.SetChangeStep({});
+        return failures;
+    }
+
+    // The case's edit, which works on `image`.
+    std::function<void()> EditOf(std::vector<std::uint8_t>& image) {
+        return [this, &image] { GetParam().Edit(*this, image); };
+    }
 };
 
 TEST_P(CursorFailure, EditCutShortAtAnyStepChangesNothingAndCanBeDoneAfter) {
     std::vector<std::uint8_t> image = GetParam().Prepare(*this);
     const auto before = FlushedFiles();
     const std::int64_t records = cursor_->CountRecords();
-    TDataTable& table = cursor_->Table();
 
     // Each round fails the edit one step later, until it gets through with
     // the same image: open blob values stay open across a failed post.
-    int failures = 0;
-    for (int failAt = 1;; ++failAt) {
-        SCOPED_TRACE("failing at step " + std::to_string(failAt));
-        int step = 0;
-        table.SetChangeStep([&] {
-            if (++step == failAt)
-                throw EEngineError(kTableFull);
-        });
-        try {
-            GetParam().Edit(*this, image);
-            break;
-        } catch (const EEngineError& error) {
-            ASSERT_EQ(error.ErrorCode(), kTableFull);
-        }
-        ++failures;
-        table.SetChangeStep({});
+    const int failures = FailEachStepInTurn(EditOf(image), [&] {
         ASSERT_EQ(FlushedFiles(), before) << "records, keys, counts and blocks as they were";
         ASSERT_EQ(cursor_->CountRecords(), records);
         ExpectSoundIndexes();
-    }
-    table.SetChangeStep({});
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_GT(failures, 5) << "the edit takes many steps";
 
     GetParam().Done(*this);
     ExpectSoundIndexes();
+    TDataTable& table = cursor_->Table();
     table.FlushTableFiles(false, true, true);
     EXPECT_NO_THROW(table.VerifyTableFiles()) << "the files open as they are";
+}
+
+// The same edits over earlier edits not yet written: the pages, records and
+// blocks those changed are cached with their changes, so a cut-short edit
+// has to put back what it changed of them rather than drop them for the
+// file's copies.
+TEST_P(CursorFailure, EditCutShortOverUnwrittenEditsLeavesThemAsTheyWere) {
+    std::vector<std::uint8_t> image = GetParam().Prepare(*this);
+    // Reading every record moves the cursor off the record the edit is on.
+    const std::int64_t position = cursor_->RecordPosition();
+    const std::vector<Article> before = ReadAll();
+    std::vector<std::uint8_t> scratch = NewImage();
+    ASSERT_EQ(cursor_->GoToPosition(position, scratch), 0);
+
+    const int failures = FailEachStepInTurn(EditOf(image), [&] {
+        ExpectSoundIndexes();
+        ASSERT_EQ(ReadAll(), before) << "records, keys and order as they were";
+        ASSERT_EQ(cursor_->GoToPosition(position, scratch), 0);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(failures, 5) << "the edit takes many steps";
+
+    GetParam().Done(*this);
+    ExpectSoundIndexes();
 }
 
 // Edits of an exclusive table leave their records, pages and blocks in the
@@ -138,22 +187,8 @@ TEST_F(CursorFailureBehindFullCaches, EditsKeepTheCachesAtTheirSizeAndStillComeU
     EXPECT_EQ(table.IndexFile().PageCache().PageCount(1), kCachedPages);
 
     std::vector<std::uint8_t> image = NewArticle({"b", "s", "late"}, Body(kArticles));
-    int failures = 0;
-    for (int failAt = 1;; ++failAt) {
-        int step = 0;
-        table.SetChangeStep([&] {
-            if (++step == failAt)
-                throw EEngineError(kTableFull);
-        });
-        try {
-            cursor_->InsertNewRecord(image, true);
-            break;
-        } catch (const EEngineError& error) {
-            ASSERT_EQ(error.ErrorCode(), kTableFull);
-            ++failures;
-        }
-    }
-    table.SetChangeStep({});
+    const int failures =
+        FailEachStepInTurn([&] { cursor_->InsertNewRecord(image, true); }, [] {});
     EXPECT_GT(failures, 5);
 
     // Everything read back from the files rather than the caches.
@@ -221,6 +256,22 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(t.Current()->Category, "z");
                      EXPECT_EQ(t.cursor_->RecordPosition(), CursorFailure::kLeafCapacity + 1);
                      EXPECT_EQ(t.CurrentBody(), CursorFailure::Body(30));
+                 }},
+        EditCase{"DeleteMergingLeaves",
+                 // The first leaf left with too few entries takes in its
+                 // neighbour's, and the root above them goes.
+                 [](CursorFailure& t) {
+                     t.Articles(CursorFailure::kLeafCapacity + 1);
+                     std::vector<std::uint8_t> first = t.ImageAt(1);
+                     t.cursor_->RemoveCurrentRecord(first);
+                     return t.ImageAt(1);
+                 },
+                 [](CursorFailure& t, std::vector<std::uint8_t>& image) {
+                     t.cursor_->RemoveCurrentRecord(image);
+                 },
+                 [](CursorFailure& t) {
+                     EXPECT_EQ(t.cursor_->CountRecords(), CursorFailure::kLeafCapacity - 1);
+                     EXPECT_EQ(t.ReadAll().front().Title, "t2");
                  }},
         EditCase{"DeleteFreeingTheBody",
                  [](CursorFailure& t) {
