@@ -17,11 +17,13 @@ namespace qm::engine {
 // only keeps pages; reading and writing them is the index file's job.
 class TPageCache {
 public:
-    // Pages per index in normal operation: 64 MB of an index's pages, so
-    // that the branch levels and most leaves of a large index stay decoded
-    // between edits rather than being written out and read back each time.
-    // Memory follows the pages actually used; a small index takes little.
-    static constexpr int kNormalCapacity = 16384;
+    // Pages per index in normal operation: 96 MB of an index's pages, so
+    // that the branch levels and leaves of a large index stay decoded
+    // between edits rather than being written out and read back each time
+    // (the articles' secondary index at 100,000 articles has about 18,400
+    // pages). Memory follows the pages actually used; a small index takes
+    // little.
+    static constexpr int kNormalCapacity = 24576;
     static constexpr int kCapacityGrowth = 64;
     static constexpr int kEveryPage = 1 << 30;
 
