@@ -143,8 +143,6 @@ public:
     }
 
 private:
-    friend class TPageCache;
-
     enum TPart : std::uint8_t {
         kKeysPart = 1,
         kReferencesPart = 2,
@@ -205,10 +203,6 @@ private:
     // An edit noted, not copied; a removed entry waits in before_'s parts.
     TEntryEdit edit_ = TEntryEdit::None;
     int editAt_ = 0;
-
-    // Recently-used list of the page cache.
-    TPage* newer_ = nullptr;
-    TPage* older_ = nullptr;
 };
 
 // A pinned page, released when the reference goes.

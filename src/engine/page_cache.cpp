@@ -4,36 +4,38 @@
 
 namespace qm::engine {
 
-std::unique_ptr<TPage>* TPageCache::Slot(std::int32_t offset) {
+TPageCache::TSlot* TPageCache::Slot(std::int32_t offset) {
     if (offset < 0 || offset % kIndexBlockSize != 0)
         return nullptr;
     const auto slot = static_cast<std::size_t>(offset / kIndexBlockSize);
-    return slot < byOffset_.size() ? &byOffset_[slot] : nullptr;
+    return slot < slots_.size() ? &slots_[slot] : nullptr;
 }
 
-const std::unique_ptr<TPage>* TPageCache::Slot(std::int32_t offset) const {
+const TPageCache::TSlot* TPageCache::Slot(std::int32_t offset) const {
     return const_cast<TPageCache*>(this)->Slot(offset);
 }
 
-void TPageCache::Unlink(TIndexPages& list, TPage* page) {
-    (page->newer_ ? page->newer_->older_ : list.newest) = page->older_;
-    (page->older_ ? page->older_->newer_ : list.oldest) = page->newer_;
-    page->newer_ = nullptr;
-    page->older_ = nullptr;
+void TPageCache::Unlink(TIndexPages& list, std::int32_t slot) {
+    TSlot& s = At(slot);
+    (s.newer != kNoSlot ? At(s.newer).older : list.newest) = s.older;
+    (s.older != kNoSlot ? At(s.older).newer : list.oldest) = s.newer;
+    s.newer = kNoSlot;
+    s.older = kNoSlot;
 }
 
-void TPageCache::LinkNewest(TIndexPages& list, TPage* page) {
-    page->newer_ = nullptr;
-    page->older_ = list.newest;
-    (list.newest ? list.newest->newer_ : list.oldest) = page;
-    list.newest = page;
+void TPageCache::LinkNewest(TIndexPages& list, std::int32_t slot) {
+    TSlot& s = At(slot);
+    s.newer = kNoSlot;
+    s.older = list.newest;
+    (list.newest != kNoSlot ? At(list.newest).newer : list.oldest) = slot;
+    list.newest = slot;
 }
 
 TPage* TPageCache::Peek(int index, std::int32_t offset) {
-    const std::unique_ptr<TPage>* slot = Slot(offset);
-    if (slot == nullptr || !*slot || (*slot)->IndexNumber() != index)
+    const TSlot* slot = Slot(offset);
+    if (slot == nullptr || !slot->page || slot->page->IndexNumber() != index)
         return nullptr;
-    return slot->get();
+    return slot->page.get();
 }
 
 TPage* TPageCache::Find(int index, std::int32_t offset) {
@@ -41,27 +43,29 @@ TPage* TPageCache::Find(int index, std::int32_t offset) {
     if (page == nullptr)
         return nullptr;
     TIndexPages& list = lists_[index];
-    if (page != list.newest) {
-        Unlink(list, page);
-        LinkNewest(list, page);
+    const std::int32_t slot = SlotNumber(*page);
+    if (slot != list.newest) {
+        Unlink(list, slot);
+        LinkNewest(list, slot);
     }
     return page;
 }
 
 bool TPageCache::HeldByOtherIndex(int index, std::int32_t offset) const {
-    const std::unique_ptr<TPage>* slot = Slot(offset);
-    return slot != nullptr && *slot && (*slot)->IndexNumber() != index;
+    const TSlot* slot = Slot(offset);
+    return slot != nullptr && slot->page && slot->page->IndexNumber() != index;
 }
 
 bool TPageCache::HoldsOffset(std::int32_t offset) const {
-    const std::unique_ptr<TPage>* slot = Slot(offset);
-    return slot != nullptr && *slot;
+    const TSlot* slot = Slot(offset);
+    return slot != nullptr && slot->page;
 }
 
 std::unique_ptr<TPage> TPageCache::Remove(TPage* page) {
-    Unlink(lists_[page->IndexNumber()], page);
+    const std::int32_t slot = SlotNumber(*page);
+    Unlink(lists_[page->IndexNumber()], slot);
     --lists_[page->IndexNumber()].count;
-    return std::move(*Slot(page->Offset()));
+    return std::move(At(slot).page);
 }
 
 std::unique_ptr<TPage> TPageCache::TakeObject(int index, int looked) {
@@ -73,7 +77,8 @@ std::unique_ptr<TPage> TPageCache::TakeObject(int index, int looked) {
         pool_.pop_back();
         return page;
     }
-    for (TPage* page = list.oldest; page != nullptr && looked > 0; page = page->newer_, --looked) {
+    for (std::int32_t at = list.oldest; at != kNoSlot && looked > 0; at = At(at).newer, --looked) {
+        TPage* page = At(at).page.get();
         if (!page->Changed() && page->PinCount() == 0)
             return Remove(page);
     }
@@ -81,14 +86,15 @@ std::unique_ptr<TPage> TPageCache::TakeObject(int index, int looked) {
 }
 
 TPage* TPageCache::Insert(std::unique_ptr<TPage> page) {
-    const auto slot = static_cast<std::size_t>(page->Offset() / kIndexBlockSize);
-    if (slot >= byOffset_.size())
-        byOffset_.resize(std::max(slot + 1, 2 * byOffset_.size()));
+    const std::int32_t slot = SlotNumber(*page);
+    const auto needed = static_cast<std::size_t>(slot) + 1;
+    if (needed > slots_.size())
+        slots_.resize(std::max(needed, 2 * slots_.size()));
     TPage* raw = page.get();
-    byOffset_[slot] = std::move(page);
+    At(slot).page = std::move(page);
     TIndexPages& list = lists_[raw->IndexNumber()];
     ++list.count;
-    LinkNewest(list, raw);
+    LinkNewest(list, slot);
     return raw;
 }
 
@@ -112,7 +118,9 @@ void TPageCache::Discard(TPage* page) {
 std::vector<TPage*> TPageCache::ChangedPages(const std::vector<int>& indexes) const {
     std::vector<TPage*> pages;
     for (const int index : indexes) {
-        for (TPage* page = lists_[index].newest; page != nullptr; page = page->older_) {
+        for (std::int32_t at = lists_[index].newest; at != kNoSlot;
+             at = slots_[static_cast<std::size_t>(at)].older) {
+            TPage* page = slots_[static_cast<std::size_t>(at)].page.get();
             if (page->Changed() && page->PinCount() == 0)
                 pages.push_back(page);
         }
@@ -123,17 +131,14 @@ std::vector<TPage*> TPageCache::ChangedPages(const std::vector<int>& indexes) co
 }
 
 void TPageCache::DropAll() {
-    for (auto& slot : byOffset_) {
-        if (!slot)
-            continue;
-        slot->newer_ = nullptr;
-        slot->older_ = nullptr;
-        Recycle(std::move(slot));
+    for (TSlot& slot : slots_) {
+        if (slot.page)
+            Recycle(std::move(slot.page));
     }
-    byOffset_.clear();
+    slots_.clear();
     for (TIndexPages& list : lists_) {
-        list.newest = nullptr;
-        list.oldest = nullptr;
+        list.newest = kNoSlot;
+        list.oldest = kNoSlot;
         list.count = 0;
     }
 }
@@ -141,12 +146,13 @@ void TPageCache::DropAll() {
 void TPageCache::Trim() {
     for (TIndexPages& list : lists_) {
         list.capacity = normalCapacity_;
-        TPage* page = list.oldest;
-        while (page != nullptr && list.count > normalCapacity_) {
-            TPage* newer = page->newer_;
+        std::int32_t at = list.oldest;
+        while (at != kNoSlot && list.count > normalCapacity_) {
+            const std::int32_t newer = At(at).newer;
+            TPage* page = At(at).page.get();
             if (!page->Changed() && page->PinCount() == 0)
                 Recycle(Remove(page));
-            page = newer;
+            at = newer;
         }
     }
 }

@@ -15,6 +15,12 @@ namespace qm::engine {
 // number a recently-used list and a capacity. Page objects that leave the
 // cache go to a pool and are reused before new ones are made. The cache
 // only keeps pages; reading and writing them is the index file's job.
+//
+// The recently-used links live beside the page pointers in one array
+// indexed by page number, not in the pages: making a page the most recent
+// then touches a few bytes of that small array instead of two other page
+// objects scattered over a large cache, which a descent paid for at every
+// level.
 class TPageCache {
 public:
     // Pages per index in normal operation: 96 MB of an index's pages, so
@@ -60,8 +66,9 @@ public:
     std::vector<TPage*> OldestChangedPages(int index, std::size_t most,
                                            TWritable writable) const {
         std::vector<TPage*> pages;
-        for (TPage* page = lists_[index].oldest; page != nullptr && pages.size() < most;
-             page = page->newer_) {
+        for (std::int32_t at = lists_[index].oldest; at != kNoSlot && pages.size() < most;
+             at = slots_[static_cast<std::size_t>(at)].newer) {
+            TPage* page = slots_[static_cast<std::size_t>(at)].page.get();
             if (page->Changed() && page->PinCount() == 0 && writable(*page))
                 pages.push_back(page);
         }
@@ -78,9 +85,19 @@ public:
     int Capacity(int index) const { return lists_[index].capacity; }
 
 private:
+    static constexpr std::int32_t kNoSlot = -1;
+
+    // A page number's cached page and its neighbours in its index's
+    // recently-used list.
+    struct TSlot {
+        std::unique_ptr<TPage> page;
+        std::int32_t newer = kNoSlot;
+        std::int32_t older = kNoSlot;
+    };
+
     struct TIndexPages {
-        TPage* newest = nullptr;
-        TPage* oldest = nullptr;
+        std::int32_t newest = kNoSlot;
+        std::int32_t oldest = kNoSlot;
         int count = 0;
         int capacity = kNormalCapacity;
     };
@@ -91,17 +108,21 @@ private:
 
     // The slot of the page at `offset`; nullptr for an offset that is no
     // page boundary or beyond every cached page.
-    std::unique_ptr<TPage>* Slot(std::int32_t offset);
-    const std::unique_ptr<TPage>* Slot(std::int32_t offset) const;
-    static void Unlink(TIndexPages& list, TPage* page);
-    static void LinkNewest(TIndexPages& list, TPage* page);
+    TSlot* Slot(std::int32_t offset);
+    const TSlot* Slot(std::int32_t offset) const;
+    static std::int32_t SlotNumber(const TPage& page) {
+        return page.Offset() / static_cast<std::int32_t>(kIndexBlockSize);
+    }
+    TSlot& At(std::int32_t slot) { return slots_[static_cast<std::size_t>(slot)]; }
+    void Unlink(TIndexPages& list, std::int32_t slot);
+    void LinkNewest(TIndexPages& list, std::int32_t slot);
     std::unique_ptr<TPage> Remove(TPage* page);
 
     int normalCapacity_ = kNormalCapacity;
     std::array<TIndexPages, kDescriptorSlots> lists_;
     // By offset / kIndexBlockSize: lookups take constant time however many
     // pages a large index keeps cached.
-    std::vector<std::unique_ptr<TPage>> byOffset_;
+    std::vector<TSlot> slots_;
     std::vector<std::unique_ptr<TPage>> pool_;
 };
 
