@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -430,11 +431,15 @@ void Report(int n, const Timings& engine, const Timings& sqlite) {
 
 }  // namespace
 
-int main() {
+// With a count, runs only that many articles (for profiling one size).
+int main(int argc, char** argv) {
     std::printf(
         "ratio = engine / SQLite (below 1: the engine is faster or smaller);\n"
         "peak memory is each run's own process, articles included\n");
-    for (const int n : {10'000, 100'000}) {
+    std::vector<int> sizes = {10'000, 100'000};
+    if (argc > 1)
+        sizes = {std::max(1, std::atoi(argv[1]))};
+    for (const int n : sizes) {
         const std::vector<Article> articles = MakeArticles(n);
         const Timings engine = RunAlone<EngineRun>(articles);
         const Timings sqlite = RunAlone<SqliteRun>(articles);

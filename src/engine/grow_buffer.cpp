@@ -33,13 +33,15 @@ TGrowBuffer::TGrowBuffer(TGrowBuffer&& other) noexcept
     : step_(other.step_),
       bytes_(std::move(other.bytes_)),
       capacity_(std::exchange(other.capacity_, 0)),
-      allocated_(std::exchange(other.allocated_, 0)) {}
+      allocated_(std::exchange(other.allocated_, 0)),
+      populated_(std::exchange(other.populated_, 0)) {}
 
 TGrowBuffer& TGrowBuffer::operator=(TGrowBuffer&& other) noexcept {
     step_ = other.step_;
     bytes_ = std::move(other.bytes_);
     capacity_ = std::exchange(other.capacity_, 0);
     allocated_ = std::exchange(other.allocated_, 0);
+    populated_ = std::exchange(other.populated_, 0);
     return *this;
 }
 
@@ -48,6 +50,7 @@ void TGrowBuffer::Grow(std::int64_t wanted) {
         bytes_.reset();
         capacity_ = 0;
         allocated_ = 0;
+        populated_ = 0;
         return;
     }
     const std::int64_t capacity = RoundUpToStep(wanted, step_);
@@ -56,6 +59,22 @@ void TGrowBuffer::Grow(std::int64_t wanted) {
     if (capacity > allocated_)
         Reallocate(std::max(capacity, 2 * allocated_));
     capacity_ = capacity;
+    if (capacity_ > populated_ && bytes_.get_deleter().mapped > 0)
+        Populate(capacity_);
+}
+
+void TGrowBuffer::Populate(std::int64_t capacity) {
+    // A buffer grown by appends is written up to its capacity soon after;
+    // asking for its pages a piece at a time costs one call where touching
+    // them costs one fault each, the larger part of filling a large buffer.
+    constexpr std::int64_t kPiece = kMappedFrom;
+    const std::int64_t end = std::min(allocated_, RoundUpToStep(capacity, kPiece));
+    if (end <= populated_)
+        return;
+    // A system without the call leaves the pages to come at first touch.
+    madvise(bytes_.get() + populated_, static_cast<std::size_t>(end - populated_),
+            MADV_POPULATE_WRITE);
+    populated_ = end;
 }
 
 void TGrowBuffer::Reserve(std::int64_t wanted) {
@@ -104,6 +123,7 @@ void TGrowBuffer::Reallocate(std::int64_t allocated) {
         std::memcpy(bytes.get(), bytes_.get(), static_cast<std::size_t>(capacity_));
     bytes_ = std::move(bytes);
     allocated_ = allocated;
+    populated_ = 0;
 }
 
 }  // namespace qm::engine

@@ -58,12 +58,16 @@ private:
 
     // Moves the bytes into zeroed memory of `allocated` bytes (more than now).
     void Reallocate(std::int64_t allocated);
+    // Has the system put in the pages of a mapping up to past `capacity`.
+    void Populate(std::int64_t capacity);
 
     std::int64_t step_;
     std::unique_ptr<std::uint8_t[], TFree> bytes_;
     std::int64_t capacity_ = 0;
     // Memory taken; the bytes past the capacity are all zero.
     std::int64_t allocated_ = 0;
+    // How much of a mapping has its pages in.
+    std::int64_t populated_ = 0;
 };
 
 // The capacity a buffer of `step` grows to for `wanted` bytes.

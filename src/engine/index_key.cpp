@@ -187,14 +187,6 @@ std::array<std::uint8_t, kRecordStateKeyLength> BuildRecordStateKey(
     return RecordStateKey(header.Status, header.AutoIncValue);
 }
 
-int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
-                std::size_t length, bool descending) {
-    const std::size_t count = std::min({length, a.size(), b.size()});
-    const int order = count == 0 ? 0 : std::memcmp(a.data(), b.data(), count);
-    const int sign = (order > 0) - (order < 0);
-    return descending ? -sign : sign;
-}
-
 std::size_t LeadingPartsLength(const KeyDefinition& definition, std::size_t fieldCount) {
     std::size_t length = 0;
     const std::size_t count = std::min(fieldCount, definition.Fields.size());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,8 +80,13 @@ std::array<std::uint8_t, kRecordStateKeyLength> BuildRecordStateKey(
 
 // -1, 0 or +1: the order of `a` relative to `b` over their first `length`
 // bytes (fewer when either is shorter), reversed for a descending index.
-int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
-                std::size_t length, bool descending);
+inline int CompareKeys(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
+                       std::size_t length, bool descending) {
+    const std::size_t count = std::min({length, a.size(), b.size()});
+    const int order = count == 0 ? 0 : std::memcmp(a.data(), b.data(), count);
+    const int sign = (order > 0) - (order < 0);
+    return descending ? -sign : sign;
+}
 
 // Bytes the first `fieldCount` key fields take; where a partial key is
 // padded from.

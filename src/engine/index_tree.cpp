@@ -16,11 +16,7 @@ std::int32_t TotalOf(const TPage& page) {
 }  // namespace
 
 TKeyOrder KeyOrderFor(const TIndexDescriptor& descriptor) {
-    const std::size_t length = descriptor.KeyLength;
-    const bool descending = descriptor.Descending;
-    return [length, descending](const std::uint8_t* a, const std::uint8_t* b) {
-        return CompareKeys({a, length}, {b, length}, length, descending);
-    };
+    return TKeyOrder(descriptor.KeyLength, descriptor.Descending);
 }
 
 TIndexTree::TIndexTree(TIndexFile& file, int indexNumber, TKeyOrder order)

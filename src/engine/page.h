@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "engine/index_descriptor.h"
 #include "engine/index_header.h"
+#include "engine/index_key.h"
 #include "engine/leaf_compression.h"
 
 namespace qm::engine {
@@ -33,8 +33,20 @@ struct TPageHeader {
 int LeafCapacity(std::size_t keyLength);
 int BranchCapacity(std::size_t keyLength);
 
-// Orders two key images of one index: negative, zero or positive.
-using TKeyOrder = std::function<int(const std::uint8_t* a, const std::uint8_t* b)>;
+// Orders two key images of one index: negative, zero or positive. A plain
+// value rather than a function object, so that the comparisons of a page
+// search are inlined.
+class TKeyOrder {
+public:
+    TKeyOrder(std::size_t length, bool descending) : length_(length), descending_(descending) {}
+    int operator()(const std::uint8_t* a, const std::uint8_t* b) const {
+        return CompareKeys({a, length_}, {b, length_}, length_, descending_);
+    }
+
+private:
+    std::size_t length_;
+    bool descending_;
+};
 
 // One page of an index B-tree, decoded. Positions are 1-based; position 0
 // stands in front of the first entry. A leaf entry refers to a record
@@ -62,6 +74,8 @@ public:
 
     int Count() const { return static_cast<int>(references_.size()); }
     const std::uint8_t* Key(int position) const;
+    // Where the keys lie, one after the other.
+    const std::uint8_t* KeyArea() const { return keys_.data(); }
     std::int32_t Reference(int position) const { return references_[position - 1]; }
     std::int32_t SubtreeCount(int position) const { return counts_[position - 1]; }
 

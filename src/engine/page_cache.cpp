@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/prefetch.h"
+
 namespace qm::engine {
 
 TPageCache::TSlot* TPageCache::Slot(std::int32_t offset) {
@@ -38,9 +40,29 @@ TPage* TPageCache::Peek(int index, std::int32_t offset) {
     return slot->page.get();
 }
 
+void TPageCache::Prefetch(const TSlot& slot) {
+    constexpr std::size_t kLine = 64;
+    const auto* object = reinterpret_cast<const char*>(slot.page.get());
+    for (std::size_t at = 0; at < sizeof(TPage); at += kLine)
+        PrefetchLine(object + at);
+    // Where each key starts, up to what a page holds; short keys lie close
+    // together and their first lines bring many. More requests than the
+    // processor keeps in flight would only stall it.
+    constexpr std::size_t kMostKeys = 10;
+    const std::size_t stride = std::max<std::size_t>(slot.keyLength, kLine);
+    const std::size_t keys = std::min<std::size_t>(
+        kMostKeys, static_cast<std::size_t>(LeafCapacity(slot.keyLength)));
+    for (std::size_t key = 0; key < keys; ++key)
+        PrefetchLine(slot.keys + key * stride);
+}
+
 TPage* TPageCache::Find(int index, std::int32_t offset) {
-    TPage* page = Peek(index, offset);
-    if (page == nullptr)
+    const TSlot* found = Slot(offset);
+    if (found == nullptr || !found->page)
+        return nullptr;
+    Prefetch(*found);
+    TPage* page = found->page.get();
+    if (page->IndexNumber() != index)
         return nullptr;
     TIndexPages& list = lists_[index];
     const std::int32_t slot = SlotNumber(*page);
@@ -91,7 +113,10 @@ TPage* TPageCache::Insert(std::unique_ptr<TPage> page) {
     if (needed > slots_.size())
         slots_.resize(std::max(needed, 2 * slots_.size()));
     TPage* raw = page.get();
-    At(slot).page = std::move(page);
+    TSlot& s = At(slot);
+    s.page = std::move(page);
+    s.keys = raw->KeyArea();
+    s.keyLength = static_cast<std::uint32_t>(raw->KeyLength());
     TIndexPages& list = lists_[raw->IndexNumber()];
     ++list.count;
     LinkNewest(list, slot);

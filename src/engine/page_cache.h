@@ -88,11 +88,14 @@ private:
     static constexpr std::int32_t kNoSlot = -1;
 
     // A page number's cached page and its neighbours in its index's
-    // recently-used list.
+    // recently-used list, and where the page's keys were when it came in
+    // (only ever a hint: the page may have moved them since).
     struct TSlot {
         std::unique_ptr<TPage> page;
         std::int32_t newer = kNoSlot;
         std::int32_t older = kNoSlot;
+        const std::uint8_t* keys = nullptr;
+        std::uint32_t keyLength = 0;
     };
 
     struct TIndexPages {
@@ -114,6 +117,10 @@ private:
         return page.Offset() / static_cast<std::int32_t>(kIndexBlockSize);
     }
     TSlot& At(std::int32_t slot) { return slots_[static_cast<std::size_t>(slot)]; }
+    // Asks for the page's object and the leading bytes of its keys at once:
+    // a search reads them next, and in a large index they are mostly not
+    // in the processor's cache, each otherwise a wait of its own.
+    static void Prefetch(const TSlot& slot);
     void Unlink(TIndexPages& list, std::int32_t slot);
     void LinkNewest(TIndexPages& list, std::int32_t slot);
     std::unique_ptr<TPage> Remove(TPage* page);
