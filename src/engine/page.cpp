@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/byte_order.h"
+#include "engine/prefetch.h"
 
 namespace qm::engine {
 namespace {
@@ -222,7 +223,18 @@ bool TPage::Underfull() const {
     return Compressed() ? Count() == 0 : Count() < Capacity() / 2;
 }
 
+void TPage::PrefetchEntryParts() const {
+    // The search that follows ends in reading the found entry's reference
+    // or count; asked for now, they arrive while the keys are compared.
+    if (Count() == 0)
+        return;
+    PrefetchLine(references_.data());
+    if (!IsLeaf())
+        PrefetchLine(counts_.data());
+}
+
 int TPage::CountBelow(const std::uint8_t* key, const TKeyOrder& order) const {
+    PrefetchEntryParts();
     int low = 0;
     int high = Count();
     while (low < high) {
@@ -237,6 +249,7 @@ int TPage::CountBelow(const std::uint8_t* key, const TKeyOrder& order) const {
 }
 
 int TPage::CountNotAbove(const std::uint8_t* key, const TKeyOrder& order) const {
+    PrefetchEntryParts();
     int low = 0;
     int high = Count();
     while (low < high) {

@@ -187,6 +187,7 @@ private:
     void EraseEntry(int position);
     void CopyFieldsFrom(const TPage& other);
     void ClearEntries();
+    void PrefetchEntryParts() const;
     // Number of entries not above `key`.
     int CountNotAbove(const std::uint8_t* key, const TKeyOrder& order) const;
     // Number of entries below `key`.
