@@ -264,6 +264,13 @@ TEST_F(PageCacheTest, LeastRecentlyUsedCleanPageMakesRoom) {
     file_.LoadPage(0, PageOffset(0));
     file_.LoadPage(0, PageOffset(20));
     EXPECT_EQ(file_.PageCache().PageCount(0), 15);
+    EXPECT_TRUE(file_.PageCache().HoldsOffset(PageOffset(0))) << "used again, so kept";
+    EXPECT_FALSE(file_.PageCache().HoldsOffset(PageOffset(1))) << "least recently used";
+    for (int i = 2; i < 15; ++i)
+        EXPECT_TRUE(file_.PageCache().HoldsOffset(PageOffset(i))) << i;
+    file_.LoadPage(0, PageOffset(21));
+    EXPECT_FALSE(file_.PageCache().HoldsOffset(PageOffset(2))) << "next least recently used";
+    EXPECT_TRUE(file_.PageCache().HoldsOffset(PageOffset(20)));
     TPageRef kept = file_.LoadPage(0, PageOffset(0));
     TPageRef evicted = file_.LoadPage(0, PageOffset(1));
     EXPECT_EQ(file_.PageCache().PageCount(0), 15);
