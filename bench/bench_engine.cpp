@@ -36,6 +36,10 @@ constexpr std::size_t kBodySize = 1000;
 const char* const kPhases[] = {"insert",      "count topics", "scan topics", "update 10% titles",
                                "delete half", "table image"};
 constexpr int kPhaseCount = 6;
+// Most engine time per SQLite time each phase may take; 0 where there is
+// no goal (counting answers from the index alone, the image is a format
+// SQLite does not share).
+constexpr double kGoals[kPhaseCount] = {1.5, 0, 1.5, 1.5, 1.5, 0};
 
 struct Article {
     std::string Category;
@@ -401,7 +405,7 @@ Timings RunAlone(const std::vector<Article>& articles) {
 
 void Report(int n, const Timings& engine, const Timings& sqlite) {
     std::printf("\nN = %d articles, %d topics, %zu-byte bodies\n", n, kTopics, kBodySize);
-    std::printf("%-20s %12s %12s %10s\n", "phase", "engine ms", "sqlite ms", "ratio");
+    std::printf("%-20s %12s %12s %10s  %s\n", "phase", "engine ms", "sqlite ms", "ratio", "goal");
     double engineTotal = 0;
     double sqliteTotal = 0;
     for (int phase = 0; phase < kPhaseCount; ++phase) {
@@ -409,7 +413,11 @@ void Report(int n, const Timings& engine, const Timings& sqlite) {
         const double s = sqlite.Milliseconds[phase];
         engineTotal += e;
         sqliteTotal += s;
-        std::printf("%-20s %12.1f %12.1f %9.2fx\n", kPhases[phase], e, s, s > 0 ? e / s : 0.0);
+        const double ratio = s > 0 ? e / s : 0.0;
+        std::printf("%-20s %12.1f %12.1f %9.2fx", kPhases[phase], e, s, ratio);
+        if (kGoals[phase] > 0)
+            std::printf("  <= %.2f %s", kGoals[phase], ratio <= kGoals[phase] ? "met" : "MISSED");
+        std::printf("\n");
     }
     std::printf("%-20s %12.1f %12.1f %9.2fx\n", "total", engineTotal, sqliteTotal,
                 sqliteTotal > 0 ? engineTotal / sqliteTotal : 0.0);
