@@ -2,7 +2,10 @@
 // the same workload on SQLite in memory: inserting N articles over 100
 // topics with bodies of about 1 KB, counting each topic, scanning each
 // topic in index order, changing 10% of the titles, deleting half of the
-// articles and taking the table image.
+// articles and taking the table image. Each system runs three times, in
+// turn with the other, and each phase reports its fastest run: the machine's
+// own wandering then weighs on both sides alike rather than on whichever
+// happened to run at a slow moment.
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -403,6 +406,17 @@ Timings RunAlone(const std::vector<Article>& articles) {
     return timings;
 }
 
+constexpr int kRounds = 3;
+
+// Each phase's fastest time; the largest peak of memory.
+void KeepFastest(Timings& best, const Timings& run) {
+    for (int phase = 0; phase < kPhaseCount; ++phase)
+        best.Milliseconds[phase] = std::min(best.Milliseconds[phase], run.Milliseconds[phase]);
+    best.IndexOnlyScanMilliseconds =
+        std::min(best.IndexOnlyScanMilliseconds, run.IndexOnlyScanMilliseconds);
+    best.PeakKilobytes = std::max(best.PeakKilobytes, run.PeakKilobytes);
+}
+
 void Report(int n, const Timings& engine, const Timings& sqlite) {
     std::printf("\nN = %d articles, %d topics, %zu-byte bodies\n", n, kTopics, kBodySize);
     std::printf("%-20s %12s %12s %10s  %s\n", "phase", "engine ms", "sqlite ms", "ratio", "goal");
@@ -442,15 +456,21 @@ void Report(int n, const Timings& engine, const Timings& sqlite) {
 // With a count, runs only that many articles (for profiling one size).
 int main(int argc, char** argv) {
     std::printf(
-        "ratio = engine / SQLite (below 1: the engine is faster or smaller);\n"
-        "peak memory is each run's own process, articles included\n");
+        "ratio = engine / SQLite (below 1: the engine is faster or smaller); each time\n"
+        "is the fastest of %d runs; peak memory is the largest of a run's own process,\n"
+        "articles included\n",
+        kRounds);
     std::vector<int> sizes = {10'000, 100'000};
     if (argc > 1)
         sizes = {std::max(1, std::atoi(argv[1]))};
     for (const int n : sizes) {
         const std::vector<Article> articles = MakeArticles(n);
-        const Timings engine = RunAlone<EngineRun>(articles);
-        const Timings sqlite = RunAlone<SqliteRun>(articles);
+        Timings engine = RunAlone<EngineRun>(articles);
+        Timings sqlite = RunAlone<SqliteRun>(articles);
+        for (int round = 1; round < kRounds; ++round) {
+            KeepFastest(engine, RunAlone<EngineRun>(articles));
+            KeepFastest(sqlite, RunAlone<SqliteRun>(articles));
+        }
         Report(n, engine, sqlite);
     }
     return 0;
