@@ -11,6 +11,17 @@
 namespace qm::document {
 namespace {
 
+// Runs an engine step on a table's image stream; the engine's refusal
+// comes out as the document's damage, in the table's words.
+template <typename TStep>
+void AsImageProblem(const TableSchema& schema, TStep&& step) {
+    try {
+        step();
+    } catch (const engine::EEngineError& error) {
+        throw EDocumentDamaged(ImageProblem(schema, error));
+    }
+}
+
 class TImageStreamCheck final : public container::TEntryCheck {
 public:
     TImageStreamCheck(const TableSchema& schema, const engine::TDataTable& table,
@@ -18,11 +29,7 @@ public:
         : schema_(schema), check_(table, length) {}
 
     void Received(std::span<const std::uint8_t> bytes) override {
-        try {
-            check_.Received(bytes);
-        } catch (const engine::EEngineError& error) {
-            throw EDocumentDamaged(ImageProblem(schema_, error));
-        }
+        AsImageProblem(schema_, [&] { check_.Received(bytes); });
     }
 
 private:
@@ -38,11 +45,7 @@ public:
     }
 
     void Take(std::span<const std::uint8_t> bytes) override {
-        try {
-            arrival_.Take(bytes);
-        } catch (const engine::EEngineError& error) {
-            throw EDocumentDamaged(ImageProblem(schema_, error));
-        }
+        AsImageProblem(schema_, [&] { arrival_.Take(bytes); });
         if (arrival_.Applied())
             tables_.ImageArrived(schema_);
     }
