@@ -163,10 +163,8 @@ void TBlobBuffer::WriteBlob(std::int32_t stamp) {
     if (rest != 0) {
         if (trail.Follow(rest) != TBlobLink::Inside)
             file_.Fail(kBlobCorrupt);
-        const std::int64_t restBlocks = geometry.BlocksFor(oldLength - written);
-        FreeChainFrom(file_,
-                      file_.FetchBlock(nullptr, static_cast<std::int32_t>(rest), restBlocks, true),
-                      oldStamp, trail, restBlocks);
+        FreeChainFrom(file_, file_.FetchBlockHeader(static_cast<std::int32_t>(rest)), oldStamp,
+                      trail);
         block->SetNext(0);
     }
     firstBlock_ = first;

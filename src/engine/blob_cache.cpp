@@ -73,20 +73,45 @@ std::int32_t TBlock::WriteBlockData(std::int32_t offset, std::int32_t count,
 void TBlock::Load(std::span<const std::uint8_t> image) {
     DecodeBlockImage(image, header_, data_);
     dirty_ = false;
+    headerOnly_ = false;
+}
+
+void TBlock::LoadHeader(std::span<const std::uint8_t, BlockHeader::kSize> image) {
+    header_.DecodeFrom(image);
+    dirty_ = false;
+    headerOnly_ = true;
+}
+
+void TBlock::LoadDataArea(std::span<const std::uint8_t> area) {
+    const auto bytes = area.first(data_.size());
+    std::copy(bytes.begin(), bytes.end(), data_.begin());
+    headerOnly_ = false;
 }
 
 void TBlock::Store(std::span<std::uint8_t> image) const {
     EncodeBlockImage(header_, data_, image);
 }
 
+void TBlock::StoreHeader(std::span<std::uint8_t, BlockHeader::kSize> image) const {
+    header_.EncodeTo(image);
+}
+
 void TBlock::SaveContents(TContents& into) const {
     into.Header = header_;
-    into.Data = data_;
+    into.HeaderOnly = headerOnly_;
+    if (headerOnly_)
+        into.Data.clear();
+    else
+        into.Data = data_;
 }
 
 void TBlock::RestoreContents(const TContents& from) {
     header_ = from.Header;
-    std::copy(from.Data.begin(), from.Data.end(), data_.begin());
+    // A change never writes a block it holds, so the file still has the
+    // data area a block saved with its header alone stood for.
+    headerOnly_ = from.HeaderOnly;
+    if (!headerOnly_)
+        std::copy(from.Data.begin(), from.Data.end(), data_.begin());
     dirty_ = true;
 }
 
@@ -94,6 +119,7 @@ void TBlock::Reset() {
     header_ = BlockHeader{};
     std::fill(data_.begin(), data_.end(), std::uint8_t{0});
     dirty_ = false;
+    headerOnly_ = false;
 }
 
 TBlockPin& TBlockPin::operator=(TBlockPin&& other) noexcept {

@@ -14,7 +14,9 @@ namespace qm::engine {
 class TFileHandler;
 
 // One cached block of a blob file: its header fields and data area as they
-// will be written back, and whether they differ from the file.
+// will be written back, and whether they differ from the file. A block taken
+// in only to walk or relink a chain holds its header alone; its data area is
+// then the file's, untouched, and is read in before anyone uses it.
 class TBlock {
 public:
     // Errors are raised in the name of `owner`.
@@ -45,11 +47,13 @@ public:
 
     bool IsDirty() const { return dirty_; }
     int PinCount() const { return pins_; }
+    bool HeaderOnly() const { return headerOnly_; }
 
     // What a block holds, kept aside while a change may still be undone;
     // a block given contents back is dirty.
     struct TContents {
         BlockHeader Header;
+        bool HeaderOnly = false;
         std::vector<std::uint8_t> Data;
     };
     void SaveContents(TContents& into) const;
@@ -62,9 +66,16 @@ public:
 
     // Takes the block's file image (one block long); the block is clean.
     void Load(std::span<const std::uint8_t> image);
+    // Takes the header as the file holds it; the block is clean and holds
+    // its header alone.
+    void LoadHeader(std::span<const std::uint8_t, BlockHeader::kSize> image);
+    // Completes a block holding its header alone with the file's data area;
+    // a changed header stays changed.
+    void LoadDataArea(std::span<const std::uint8_t> area);
     // Writes the block's file image (one block long); the caller marks the
     // block clean once the image has reached the file.
     void Store(std::span<std::uint8_t> image) const;
+    void StoreHeader(std::span<std::uint8_t, BlockHeader::kSize> image) const;
     void MarkClean() { dirty_ = false; }
     // A block taken for new use: header and data zero, clean.
     void Reset();
@@ -81,6 +92,7 @@ private:
     BlockHeader header_;
     std::vector<std::uint8_t> data_;
     bool dirty_ = false;
+    bool headerOnly_ = false;
     int pins_ = 0;
     TBlock* newer_ = nullptr;
     TBlock* older_ = nullptr;

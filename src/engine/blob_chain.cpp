@@ -13,11 +13,8 @@ constexpr const char* kBadLink = "Invalid intra-block pointer in BLOB file for p
 constexpr const char* kLoop = "Recursive intra-block pointer in BLOB file for physical record # ";
 
 void FreeBlocks(TBlobFile& file, const std::vector<std::int32_t>& blocks) {
-    auto remaining = static_cast<std::int64_t>(blocks.size());
-    for (const std::int32_t offset : blocks) {
-        TBlockPin block = file.FetchBlock(nullptr, offset, remaining--, true);
-        file.FreeBlock(*block);
-    }
+    for (const std::int32_t offset : blocks)
+        file.FreeBlock(*file.FetchBlockHeader(offset));
 }
 
 }  // namespace
@@ -44,8 +41,8 @@ bool TBlobChainTrail::Meet(std::uint32_t offset) {
     return met_.insert(offset).second;
 }
 
-TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail,
-                     std::int64_t blocksExpected) {
+TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp,
+                     TBlobChainTrail& trail) {
     TChainWalk walk;
     walk.Blocks.push_back(start->Offset());
     TBlockPin current = std::move(start);
@@ -58,9 +55,7 @@ TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlo
             walk.Fault = link == TBlobLink::Revisited ? TChainFault::Loop : TChainFault::BadLink;
             return walk;
         }
-        const std::int64_t ahead = std::max<std::int64_t>(
-            1, blocksExpected - static_cast<std::int64_t>(walk.Blocks.size()));
-        current = file.FetchBlock(nullptr, static_cast<std::int32_t>(next), ahead, true);
+        current = file.FetchBlockHeader(static_cast<std::int32_t>(next));
         if (current->Stamp() != stamp) {
             walk.Fault = TChainFault::BadLink;
             return walk;
@@ -69,11 +64,11 @@ TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlo
     }
 }
 
-void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail,
-                   std::int64_t blocksExpected) {
+void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp,
+                   TBlobChainTrail& trail) {
     if (start->Stamp() != stamp)
         file.Fail(kBlobCorrupt);
-    const TChainWalk walk = WalkChain(file, std::move(start), stamp, trail, blocksExpected);
+    const TChainWalk walk = WalkChain(file, std::move(start), stamp, trail);
     if (walk.Fault != TChainFault::None)
         file.Fail(kBlobCorrupt);
     FreeBlocks(file, walk.Blocks);
@@ -95,20 +90,19 @@ std::int32_t FreeBlobChain(TBlobFile& file, std::int32_t first, std::int32_t sta
         problem(kBadFirstBlock);
         return kept;
     }
-    TBlockPin head = file.FetchBlock(nullptr, first, 1, false);
+    TBlockPin head = file.FetchBlockHeader(first);
     const std::uint32_t expected = static_cast<std::uint32_t>(stamp);
     const std::uint32_t chainStamp = head->Stamp();
     if (chainStamp != expected && !options.TolerateStamps) {
         problem(kBadFirstBlock);
         return kept;
     }
-    const std::int64_t blocks = file.Geometry().BlocksFor(head->TotalLength());
-    const TChainWalk walk = WalkChain(file, std::move(head), chainStamp, trail, blocks);
+    const TChainWalk walk = WalkChain(file, std::move(head), chainStamp, trail);
     if (walk.Fault != TChainFault::None)
         problem(walk.Fault == TChainFault::Loop ? kLoop : kBadLink);
     if (options.CheckOnly)
         return kept;
-    file.FetchBlock(nullptr, first, 1, false)->SetStamp(expected);
+    file.FetchBlockHeader(first)->SetStamp(expected);
     FreeBlocks(file, walk.Blocks);
     return kept;
 }

@@ -58,15 +58,13 @@ struct TChainWalk {
 
 // Walks the chain from `start` (pinned, already on `trail`), stopping at
 // the first link that `trail` refuses or that leads to a block not stamped
-// `stamp`. `blocksExpected` sizes the read-ahead.
-TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail,
-                     std::int64_t blocksExpected);
+// `stamp`. Only the blocks' headers are read.
+TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail);
 
 // Frees the chain from `start` (pinned, already on `trail`) in chain order,
 // so that its last block heads the free chain. A chain that is damaged
 // anywhere raises 8963 before any block is freed.
-void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail,
-                   std::int64_t blocksExpected);
+void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail);
 
 // How FreeBlobChain treats the chain it walks.
 struct TChainFreeOptions {

@@ -132,6 +132,8 @@ TBlockPin TBlobFile::FetchBlock(TChangeCheck* check, std::int32_t offset, std::i
     if (TBlock* cached = cache_.Find(offset)) {
         ++stats_.Hits;
         Keep(offset, cached);
+        if (cached->HeaderOnly())
+            CompleteBlock(*cached);
         cached->Pin();
         return TBlockPin(*cached);
     }
@@ -149,6 +151,39 @@ TBlockPin TBlobFile::FetchBlock(TChangeCheck* check, std::int32_t offset, std::i
     Keep(offset, nullptr);
     block->Pin();
     return TBlockPin(*block);
+}
+
+TBlockPin TBlobFile::FetchBlockHeader(std::int32_t offset) {
+    journal_.Step();
+    if (!geometry_.IsBlockOffset(offset, header_.EndOffset))
+        Raise(kBlobCorrupt);
+    if (TBlock* cached = cache_.Find(offset)) {
+        ++stats_.Hits;
+        Keep(offset, cached);
+        cached->Pin();
+        return TBlockPin(*cached);
+    }
+    std::array<std::uint8_t, BlockHeader::kSize> image{};
+    ReadStoredBlockHeader(offset, image);
+    TBlock& block = TakeBuffer(offset);
+    block.LoadHeader(image);
+    Keep(offset, nullptr);
+    block.Pin();
+    return TBlockPin(block);
+}
+
+void TBlobFile::CompleteBlock(TBlock& block) {
+    const std::int32_t payload = geometry_.Payload();
+    readStaging_.Grow(payload);
+    const std::span<std::uint8_t> area(readStaging_.Data(), static_cast<std::size_t>(payload));
+    if (ReadAt(block.Offset() + static_cast<std::int32_t>(BlockHeader::kSize), area.data(),
+               payload, false) != payload) {
+        Raise(kBlobCorrupt);
+    }
+    // The data area is a scrambling run of its own.
+    if (encrypted_)
+        ScrambleBytes(area, kRecordScrambleStart);
+    block.LoadDataArea(area);
 }
 
 TBlockPin TBlobFile::AppendBlock() {
@@ -233,14 +268,19 @@ BlockHeader TBlobFile::ReadBlockHeaderAt(std::int32_t offset) {
     if (const TBlock* cached = cache_.Peek(offset))
         return cached->Header();
     std::array<std::uint8_t, BlockHeader::kSize> image{};
+    ReadStoredBlockHeader(offset, image);
+    BlockHeader header;
+    header.DecodeFrom(image);
+    return header;
+}
+
+void TBlobFile::ReadStoredBlockHeader(std::int32_t offset,
+                                      std::span<std::uint8_t, BlockHeader::kSize> image) {
     if (ReadAt(offset, image.data(), BlockHeader::kSize, false) != BlockHeader::kSize)
         Raise(kBlobCorrupt);
     // The header is a scrambling run of its own.
     if (encrypted_)
         ScrambleBlockImage(image);
-    BlockHeader header;
-    header.DecodeFrom(image);
-    return header;
 }
 
 TBlockPin TBlobFile::AllocateBlock() {
@@ -250,7 +290,8 @@ TBlockPin TBlobFile::AllocateBlock() {
         return AppendBlock();
     if (!geometry_.IsBlockOffset(freeHead, header_.EndOffset))
         Raise(kBlobCorrupt);
-    TBlockPin block = FetchBlock(nullptr, freeHead, 1, false);
+    // Its data is cleared anyway, so only the header is read.
+    TBlockPin block = FetchBlockHeader(freeHead);
     const std::uint32_t next = block->Next();
     // A free block that is in use, or a free chain that turns back on itself
     // or leaves the file, would hand out one block twice.
@@ -297,12 +338,21 @@ void TBlobFile::FreeBlock(TBlock& block) {
 
 bool TBlobFile::FlushBlocks() {
     std::vector<TBlock*> dirty;
-    for (TBlock* block : cache_.InOffsetOrder())
-        if (block->IsDirty() && block->PinCount() == 0 && !InRunBeingRead(block->Offset()) &&
-            !journal_.Holds(block->Offset()))
+    bool wroteHeaders = false;
+    for (TBlock* block : cache_.InOffsetOrder()) {
+        if (!block->IsDirty() || block->PinCount() > 0 || InRunBeingRead(block->Offset()) ||
+            journal_.Holds(block->Offset())) {
+            continue;
+        }
+        if (block->HeaderOnly()) {
+            WriteHeaderOnly(*block);
+            wroteHeaders = true;
+        } else {
             dirty.push_back(block);
+        }
+    }
     if (dirty.empty())
-        return false;
+        return wroteHeaders;
     std::size_t start = 0;
     for (std::size_t i = 1; i <= dirty.size(); ++i) {
         const bool groupEnds = i == dirty.size() ||
@@ -330,6 +380,16 @@ void TBlobFile::WriteGroup(TBlock* const* blocks, std::size_t count) {
     // for the next flush.
     for (std::size_t i = 0; i < count; ++i)
         blocks[i]->MarkClean();
+    ++stats_.RunWrites;
+}
+
+void TBlobFile::WriteHeaderOnly(TBlock& block) {
+    std::array<std::uint8_t, BlockHeader::kSize> image{};
+    block.StoreHeader(image);
+    if (encrypted_)
+        ScrambleBlockImage(image);
+    WriteAt(block.Offset(), image.data(), static_cast<std::int32_t>(image.size()));
+    block.MarkClean();
     ++stats_.RunWrites;
 }
 

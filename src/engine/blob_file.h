@@ -87,6 +87,11 @@ public:
     // from the file. For walking chains without stirring the cache. Error
     // 8963 for an offset that is no block.
     BlockHeader ReadBlockHeaderAt(std::int32_t offset);
+    // The block at `offset`, pinned, for its header alone: a block the cache
+    // lacks costs a read of its header, not of the whole block. For relinking
+    // chains, whose blocks' data nobody reads. Error 8963 for an offset that
+    // is no block.
+    TBlockPin FetchBlockHeader(std::int32_t offset);
     // A zeroed block for new use, the most recently freed one first.
     TBlockPin AllocateBlock();
     // Pushes the block on the free chain; only its next link changes.
@@ -135,7 +140,11 @@ private:
     void Install(std::int32_t offset, std::uint8_t* image);
     bool InRunBeingRead(std::int32_t offset) const;
     void ReadHeaderImage(std::span<std::uint8_t, BlobFileHeader::kSize> image);
+    void ReadStoredBlockHeader(std::int32_t offset, std::span<std::uint8_t, BlockHeader::kSize> image);
+    // Gives a block held by its header alone its data area from the file.
+    void CompleteBlock(TBlock& block);
     void WriteGroup(TBlock* const* blocks, std::size_t count);
+    void WriteHeaderOnly(TBlock& block);
     // Notes a block about to be handed out during a change; a dirty one
     // (`cached`, nullptr when the block is new to the cache) is kept.
     void Keep(std::int32_t offset, const TBlock* cached);

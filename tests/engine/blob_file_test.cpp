@@ -390,6 +390,82 @@ TEST_F(BlobFileTest, AnEncryptedTableScramblesHeaderAndBlocksInTheFile) {
     EXPECT_EQ(Load(512, 0x01020304), value);
 }
 
+// Relinking a chain takes blocks in for their headers alone: only the
+// header is read and written back, the data area stays the file's, and a
+// later fetch of the whole block reads it in under the changed header, on a
+// plain and on an encrypted table, and after a change is undone.
+class BlobHeaderOnlyTest : public BlobFileTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        BlobFileTest::SetUp();
+        blob_.SetEncrypted(GetParam());
+        AppendBlocks(3);
+    }
+
+    // The block's header and data area as the file holds them, unscrambled.
+    std::pair<BlockHeader, std::vector<std::uint8_t>> StoredImage(int k) {
+        const auto bytes = FileBytes();
+        std::vector<std::uint8_t> image(bytes.begin() + Block(k), bytes.begin() + Block(k) + S());
+        if (GetParam())
+            ScrambleBlockImage(image);
+        BlockHeader header;
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(blob_.Geometry().Payload()));
+        DecodeBlockImage(image, header, data);
+        return {header, data};
+    }
+};
+
+TEST_P(BlobHeaderOnlyTest, OnlyTheHeaderIsReadAndWritten) {
+    const auto before = StoredImage(1);
+    {
+        TBlockPin block = blob_.FetchBlockHeader(Block(1));
+        EXPECT_TRUE(block->HeaderOnly());
+        EXPECT_EQ(block->Used(), before.first.Used);
+        block->SetNext(static_cast<std::uint32_t>(Block(2)));
+    }
+    const auto writesBefore = blob_.Stats().RunWrites;
+    EXPECT_TRUE(blob_.FlushBlocks());
+    EXPECT_EQ(blob_.Stats().RunWrites - writesBefore, 1);
+    const auto after = StoredImage(1);
+    EXPECT_EQ(after.first.Next, static_cast<std::uint32_t>(Block(2)));
+    EXPECT_EQ(after.first.Used, before.first.Used);
+    EXPECT_EQ(after.second, before.second) << "the data area is left as it was";
+}
+
+TEST_P(BlobHeaderOnlyTest, AWholeFetchReadsTheDataAreaUnderTheChangedHeader) {
+    blob_.FetchBlockHeader(Block(1))->SetNext(static_cast<std::uint32_t>(Block(2)));
+    TBlockPin whole = blob_.FetchBlock(nullptr, Block(1), 1, false);
+    EXPECT_FALSE(whole->HeaderOnly());
+    EXPECT_TRUE(whole->IsDirty());
+    EXPECT_EQ(FirstDataByte(*whole), 2);
+    EXPECT_EQ(whole->Next(), static_cast<std::uint32_t>(Block(2)));
+}
+
+TEST_P(BlobHeaderOnlyTest, UndoingAChangeBringsBackTheHeaderAndTheFilesData) {
+    const auto before = StoredImage(1);
+    blob_.FetchBlockHeader(Block(1))->SetNext(static_cast<std::uint32_t>(Block(2)));
+    blob_.FetchBlockHeader(Block(0))->SetNext(static_cast<std::uint32_t>(Block(1)));
+    blob_.BeginChange(nullptr);
+    {
+        TBlockPin whole = blob_.FetchBlock(nullptr, Block(1), 1, false);
+        const std::uint8_t mark = 77;
+        whole->WriteBlockData(0, 1, &mark);
+        whole->SetNext(0);
+        blob_.FetchBlockHeader(Block(2))->SetNext(static_cast<std::uint32_t>(Block(0)));
+    }
+    blob_.UndoChange();
+    Flush();
+    const auto after = StoredImage(1);
+    EXPECT_EQ(after.first.Next, static_cast<std::uint32_t>(Block(2)))
+        << "the change made before stays";
+    EXPECT_EQ(after.second, before.second);
+    EXPECT_EQ(StoredImage(2).first.Next, 0u);
+    EXPECT_EQ(StoredImage(0).first.Next, static_cast<std::uint32_t>(Block(1)));
+    EXPECT_EQ(FirstDataByte(*blob_.FetchBlock(nullptr, Block(1), 1, false)), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, BlobHeaderOnlyTest, ::testing::Bool());
+
 TEST_F(BlobFileTest, WriteLockCoversEveryReaderByte) {
     ASSERT_TRUE(blob_.LockHeaderForRead());
     blob_.UnlockHeaderForRead();
