@@ -54,7 +54,18 @@ void TAbstractFile::CloseFileHandle(int handle) {
 
 std::int32_t TAbstractFile::ReadAtHandle(int handle, void* buffer, std::int32_t count) {
     std::lock_guard guard(lock_);
+    return ReadFrom(FindHandle(handle), buffer, count);
+}
+
+std::int32_t TAbstractFile::ReadAtHandle(int handle, std::int64_t position, void* buffer,
+                                         std::int32_t count) {
+    std::lock_guard guard(lock_);
     Handle* h = FindHandle(handle);
+    if (h != nullptr) h->position = position;
+    return ReadFrom(h, buffer, count);
+}
+
+std::int32_t TAbstractFile::ReadFrom(Handle* h, void* buffer, std::int32_t count) {
     if (h == nullptr || count <= 0 || h->position < 0 || h->position >= Size()) return 0;
     const std::int32_t read = ReadAt(h->position, buffer, count);
     h->position += read;
@@ -63,7 +74,18 @@ std::int32_t TAbstractFile::ReadAtHandle(int handle, void* buffer, std::int32_t 
 
 std::int32_t TAbstractFile::WriteAtHandle(int handle, const void* buffer, std::int32_t count) {
     std::lock_guard guard(lock_);
+    return WriteFrom(FindHandle(handle), buffer, count);
+}
+
+std::int32_t TAbstractFile::WriteAtHandle(int handle, std::int64_t position, const void* buffer,
+                                          std::int32_t count) {
+    std::lock_guard guard(lock_);
     Handle* h = FindHandle(handle);
+    if (h != nullptr) h->position = position;
+    return WriteFrom(h, buffer, count);
+}
+
+std::int32_t TAbstractFile::WriteFrom(Handle* h, const void* buffer, std::int32_t count) {
     if (h == nullptr || count < 0 || h->position < 0) return 0;
     if (count == 0) {
         CutAt(h->position);

@@ -40,6 +40,14 @@ public:
     // transfers nothing. A negative position reads and writes nothing.
     std::int32_t ReadAtHandle(int handle, void* buffer, std::int32_t count);
     std::int32_t WriteAtHandle(int handle, const void* buffer, std::int32_t count);
+    // The same after moving the handle to `position`, in one step under the
+    // lock: most transfers name their place, and taking the lock once
+    // rather than for a seek and then a transfer is a measurable share of
+    // reading a block or a record.
+    std::int32_t ReadAtHandle(int handle, std::int64_t position, void* buffer,
+                              std::int32_t count);
+    std::int32_t WriteAtHandle(int handle, std::int64_t position, const void* buffer,
+                               std::int32_t count);
     // New position of the handle; -1 for an unknown handle.
     std::int64_t SeekAtHandle(int handle, std::int64_t offset, SeekOrigin origin);
 
@@ -89,6 +97,8 @@ private:
 
     int AddHandle();
     Handle* FindHandle(int handle);
+    std::int32_t ReadFrom(Handle* h, void* buffer, std::int32_t count);
+    std::int32_t WriteFrom(Handle* h, const void* buffer, std::int32_t count);
 
     mutable std::recursive_mutex lock_;
     std::string name_;

@@ -79,13 +79,6 @@ void TFileHandler::CopyFromNamedFile(const std::string& name) {
     RaiseIfNegative(list_.RestoreListedFile(file_, handle_, name, Kind()));
 }
 
-std::int32_t TFileHandler::ReadBytes(void* buffer, std::int32_t count, bool lenient) {
-    RequireOpen();
-    const std::int32_t read = file_->ReadAtHandle(handle_, buffer, count);
-    if (read < count && !lenient) Raise(kReadError);
-    return read;
-}
-
 std::int32_t TFileHandler::WriteBytes(const void* buffer, std::int32_t count) {
     RequireOpen();
     const std::int32_t written = file_->WriteAtHandle(handle_, buffer, count);
@@ -116,16 +109,16 @@ bool TFileHandler::NamedFileExists() { return list_.ListedFileExists(fileName_, 
 std::int32_t TFileHandler::ReadAt(std::int64_t offset, void* buffer, std::int32_t count,
                                   bool lenient) {
     RequireOpen();
-    TFileLockGuard guard(*this);
-    SeekTo(offset, SeekOrigin::Begin);
-    return ReadBytes(buffer, count, lenient);
+    const std::int32_t read = file_->ReadAtHandle(handle_, offset, buffer, count);
+    if (read < count && !lenient) Raise(kReadError);
+    return read;
 }
 
 std::int32_t TFileHandler::WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) {
     RequireOpen();
-    TFileLockGuard guard(*this);
-    SeekTo(offset, SeekOrigin::Begin);
-    return WriteBytes(buffer, count);
+    const std::int32_t written = file_->WriteAtHandle(handle_, offset, buffer, count);
+    if (written < count) Raise(kWriteError);
+    return written;
 }
 
 std::recursive_mutex& TFileHandler::FileLock() const {

@@ -27,8 +27,6 @@ public:
     virtual void DeleteNamedFile();
     virtual void RenameNamedFile(const std::string& newName);
     virtual void CopyToNamedFile(const std::string& name);
-    // Reads at the current position; unless lenient, a short read raises 9217.
-    virtual std::int32_t ReadBytes(void* buffer, std::int32_t count, bool lenient);
     // A short write raises 9218. A count of 0 cuts the file at the position.
     virtual std::int32_t WriteBytes(const void* buffer, std::int32_t count);
     virtual void FlushToDisk();
@@ -38,7 +36,8 @@ public:
     bool NamedFileExists();
     void CopyFromNamedFile(const std::string& name);
 
-    // Position and transfer as one step under the file's lock.
+    // Position and transfer as one step under the file's lock. Unless
+    // lenient, a short read raises 9217; a short write raises 9218.
     std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count, bool lenient);
     std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
 

@@ -109,6 +109,28 @@ TEST_F(MemoryFileTest, ReadsStopAtTheEnd) {
     EXPECT_EQ(file_.SeekAtHandle(handle_, 0, SeekOrigin::Current), 100);
 }
 
+TEST_F(MemoryFileTest, ATransferAtAPlaceLeavesTheHandleBehindIt) {
+    std::uint8_t buffer[4] = {};
+    EXPECT_EQ(file_.ReadAtHandle(handle_, 20, buffer, 4), 4);
+    EXPECT_EQ(buffer[0], 20);
+    EXPECT_EQ(buffer[3], 23);
+    EXPECT_EQ(file_.ReadAtHandle(handle_, buffer, 1), 1);
+    EXPECT_EQ(buffer[0], 24) << "reading goes on where the placed read ended";
+
+    const std::uint8_t marks[] = {200, 201};
+    EXPECT_EQ(file_.WriteAtHandle(handle_, 50, marks, 2), 2);
+    EXPECT_EQ(file_.SeekAtHandle(handle_, 0, SeekOrigin::Current), 52);
+    EXPECT_EQ(file_.ReadAtHandle(handle_, 49, buffer, 4), 4);
+    EXPECT_EQ(buffer[1], 200);
+    EXPECT_EQ(buffer[2], 201);
+
+    EXPECT_EQ(file_.ReadAtHandle(handle_, -1, buffer, 1), 0);
+    EXPECT_EQ(file_.ReadAtHandle(handle_, 100, buffer, 1), 0);
+    EXPECT_EQ(file_.WriteAtHandle(handle_ + 1, 0, marks, 1), 0) << "an unknown handle";
+    EXPECT_EQ(file_.WriteAtHandle(handle_, 60, nullptr, 0), 0);
+    EXPECT_EQ(file_.Size(), 60) << "a write of nothing cuts the file there";
+}
+
 TEST_F(MemoryFileTest, ZeroByteWriteCutsAndKeepsCapacity) {
     file_.SeekAtHandle(handle_, 10, SeekOrigin::Begin);
     EXPECT_EQ(file_.WriteAtHandle(handle_, nullptr, 0), 0);
