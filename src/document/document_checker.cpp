@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -58,10 +59,22 @@ public:
         if (!CheckTableLayout(table_, schema_, problems_) || !VerifyHeaders())
             return;
         PrepareKeys();
+        // The tree walk reads the index file alone and the blob check the
+        // blob file alone, so each runs on a thread of its own beside the
+        // steps that read the other files; their problems are listed in the
+        // order a walk on one thread would find them.
+        std::future<engine::TIndexCheckResult> walk = std::async(
+            std::launch::async, [this] { return engine::CheckIndexFile(table_.IndexFile()); });
         WalkSlots();
         WalkDeletedChain();
         CheckAutoIncValues();
-        const engine::TIndexCheckResult trees = engine::CheckIndexFile(table_.IndexFile());
+        std::future<std::vector<engine::TBlobProblem>> blobs;
+        if (table_.HasBlobFields()) {
+            blobs = std::async(std::launch::async, [this] {
+                return engine::CheckBlobFile(table_.BlobFile(), blobValues_);
+            });
+        }
+        const engine::TIndexCheckResult trees = walk.get();
         for (const std::string& line : trees.Problems)
             problems_.Add(line);
         if (trees.Sound()) {
@@ -74,8 +87,8 @@ public:
                           std::to_string(table_.IndexFile().IndexRecordCount()) +
                           " records, the data file holds " + std::to_string(activeCount_));
         }
-        if (table_.HasBlobFields())
-            CheckBlobs();
+        if (blobs.valid())
+            ListBlobProblems(blobs.get());
     }
 
 private:
@@ -301,10 +314,9 @@ private:
         return 0;
     }
 
-    void CheckBlobs() {
+    void ListBlobProblems(const std::vector<engine::TBlobProblem>& found) {
         using Kind = engine::TBlobProblemKind;
-        for (const engine::TBlobProblem& problem :
-             engine::CheckBlobFile(table_.BlobFile(), blobValues_)) {
+        for (const engine::TBlobProblem& problem : found) {
             std::string what;
             switch (problem.Kind) {
                 case Kind::Header:

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 
@@ -388,24 +390,31 @@ const Damage kDamages[] = {
      "field 2 is not the field Category the document defines"},
 };
 
-class DamagedDocument : public ::testing::TestWithParam<Damage> {};
-
-TEST_P(DamagedDocument, IsReportedAndRefused) {
-    TempDirectory directory;
-    const auto path = directory.File("damaged.qmr");
-    WriteChangedSample(path, [this](container::TStreamCollection& collection) {
+// The sample document with its tables changed by `damages`, in order.
+void WriteDamagedSample(const std::filesystem::path& path,
+                        std::initializer_list<const Damage*> damages) {
+    WriteChangedSample(path, [&](container::TStreamCollection& collection) {
         TDocumentTables tables;
         for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
             container::TMemoryStream image;
             collection.FetchStream(schema->StreamName, image);
             tables.LoadImage(*schema, image.Bytes());
         }
-        GetParam().Apply(tables);
+        for (const Damage* damage : damages)
+            damage->Apply(tables);
         for (const TableSchema* schema : {&TopicsSchema(), &ArticlesSchema()}) {
             container::TMemoryStream image = tables.SaveImage(*schema);
             collection.PutStream(schema->StreamName, image);
         }
     });
+}
+
+class DamagedDocument : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedDocument, IsReportedAndRefused) {
+    TempDirectory directory;
+    const auto path = directory.File("damaged.qmr");
+    WriteDamagedSample(path, {&GetParam()});
     KeepAsFuzzSeed(path, std::string("damaged_") + GetParam().Name);
     const std::vector<std::string> problems = CheckDocumentFile(path);
     std::string all;
@@ -417,6 +426,31 @@ TEST_P(DamagedDocument, IsReportedAndRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedDocument, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The files of a table are checked side by side; what they show is still
+// listed in one order, the index's before the blob file's.
+TEST(DamagedDocumentList, ListsTheProblemsOfEachFileInOneOrder) {
+    const auto damage = [](std::string_view name) {
+        return &*std::find_if(std::begin(kDamages), std::end(kDamages),
+                              [&](const Damage& d) { return d.Name == name; });
+    };
+    TempDirectory directory;
+    const auto path = directory.File("damaged.qmr");
+    WriteDamagedSample(path, {damage("CategoryChangedWithoutItsKeys"),
+                              damage("BodyPointsIntoAnotherChain")});
+    const std::vector<std::string> problems = CheckDocumentFile(path);
+    const auto lineWith = [&](std::string_view text) {
+        return std::find_if(problems.begin(), problems.end(), [&](const std::string& line) {
+                   return line.find(text) != std::string::npos;
+               }) - problems.begin();
+    };
+    const auto keyLine = lineWith("key of record 2 differs from the record");
+    const auto blobLine = lineWith("blob chain is damaged");
+    ASSERT_LT(blobLine, static_cast<std::ptrdiff_t>(problems.size()));
+    EXPECT_LT(keyLine, blobLine);
+    for (int again = 0; again < 3; ++again)
+        EXPECT_EQ(CheckDocumentFile(path), problems);
+}
 
 // A compressed document file of one stream, "main", stating `length`
 // bytes: `image`, then zeros from blocks that decode in no bits, so that it
