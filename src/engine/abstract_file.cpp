@@ -96,6 +96,11 @@ std::int32_t TAbstractFile::WriteFrom(Handle* h, const void* buffer, std::int32_
     return written;
 }
 
+void TAbstractFile::PrefetchAtHandle(int handle, std::int64_t position) {
+    std::lock_guard guard(lock_);
+    if (FindHandle(handle) != nullptr && position >= 0 && position < Size()) PrefetchAt(position);
+}
+
 std::int64_t TAbstractFile::SeekAtHandle(int handle, std::int64_t offset, SeekOrigin origin) {
     std::lock_guard guard(lock_);
     Handle* h = FindHandle(handle);

@@ -51,6 +51,11 @@ public:
     // New position of the handle; -1 for an unknown handle.
     std::int64_t SeekAtHandle(int handle, std::int64_t offset, SeekOrigin origin);
 
+    // Asks for the bytes at `position` to be brought near the processor,
+    // for a caller that will read them soon and has other work first. Only
+    // a hint: it reads nothing, changes nothing and may do nothing.
+    void PrefetchAtHandle(int handle, std::int64_t position);
+
     bool LockRange(std::int64_t first, std::int64_t length);
     bool UnlockRange(std::int64_t first, std::int64_t length);
 
@@ -77,6 +82,8 @@ protected:
                                  std::int32_t count) = 0;
     // A zero-byte write: the file ends at `position`.
     virtual void CutAt(std::int64_t position) = 0;
+    // Files in memory honour prefetch hints; others ignore them.
+    virtual void PrefetchAt(std::int64_t) {}
     // Called when the first handle is opened and after the last is closed.
     virtual void Attach() {}
     virtual void Detach() {}

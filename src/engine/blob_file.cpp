@@ -172,6 +172,16 @@ TBlockPin TBlobFile::FetchBlockHeader(std::int32_t offset) {
     return TBlockPin(block);
 }
 
+void TBlobFile::PrefetchChain(std::int32_t offset) {
+    constexpr int kBlocksAhead = 3;
+    for (int k = 0; k < kBlocksAhead; ++k) {
+        const std::int64_t block = offset + static_cast<std::int64_t>(k) * geometry_.BlockSize();
+        if (!geometry_.IsBlockOffset(block, header_.EndOffset))
+            return;
+        TFileHandler::PrefetchAt(block);
+    }
+}
+
 void TBlobFile::CompleteBlock(TBlock& block) {
     const std::int32_t payload = geometry_.Payload();
     readStaging_.Grow(payload);

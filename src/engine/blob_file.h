@@ -92,6 +92,12 @@ public:
     // chains, whose blocks' data nobody reads. Error 8963 for an offset that
     // is no block.
     TBlockPin FetchBlockHeader(std::int32_t offset);
+    // Asks for the headers of the chain starting at `offset` to be on their
+    // way, for a caller that frees or walks it after other work: the first
+    // block's, and those of the next two blocks, where a chain written in
+    // one go lies. Only a hint: whether the blocks are cached is not looked
+    // up, and an offset that is no block asks for nothing.
+    void PrefetchChain(std::int32_t offset);
     // A zeroed block for new use, the most recently freed one first.
     TBlockPin AllocateBlock();
     // Pushes the block on the free chain; only its next link changes.

@@ -216,6 +216,18 @@ void TCursorBlobs::Post(std::span<const FieldDescriptor> fields, std::span<std::
     stored.MarkDirty();
 }
 
+void TCursorBlobs::PrefetchStored(std::span<const FieldDescriptor> fields,
+                                  const TRecord& stored) {
+    const std::span<const std::uint8_t> record = stored.Image();
+    for (const FieldDescriptor& field : fields) {
+        if (field.Type != kFieldBlob)
+            continue;
+        const BlobSlot slot = ReadBlobSlot(field, record);
+        if (slot.HasStoredValue())
+            file_.PrefetchChain(slot.FirstBlock);
+    }
+}
+
 void TCursorBlobs::FreeStored(std::span<const FieldDescriptor> fields, TRecord& stored) {
     const std::int32_t number = stored.RecordNumber();
     const std::span<std::uint8_t> record = stored.Image();

@@ -62,6 +62,9 @@ public:
     // Frees the chains of a record being deleted: each slot's first block
     // becomes 0, its presence byte and stamp stay. Values open on the
     // record are closed.
+    // Asks for the first blocks of the stored record's values to be on
+    // their way, ahead of FreeStored after other work.
+    void PrefetchStored(std::span<const FieldDescriptor> fields, const TRecord& stored);
     void FreeStored(std::span<const FieldDescriptor> fields, TRecord& stored);
     void CloseAll() { open_.clear(); }
     std::size_t OpenCount() const { return open_.size(); }

@@ -319,6 +319,9 @@ void TDataCursor::RemoveCurrentRecord(std::span<const std::uint8_t> image) {
         }
         table_->LockRecord(number);
         const TScopeExit unlock([this, number] { UnlockIfLocked(number); });
+        // The values' blocks come in while the keys go.
+        if (blobs_)
+            blobs_->PrefetchStored(fields_, *stored);
         for (const TTableIndex& index : indexes_)
             TreeOf(index.Number).DeleteKey(BuildKey(index.Keys, record_).data());
         const auto activeState = BuildRecordStateKey(stored->Image());

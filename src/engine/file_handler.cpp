@@ -121,6 +121,10 @@ std::int32_t TFileHandler::WriteAt(std::int64_t offset, const void* buffer, std:
     return written;
 }
 
+void TFileHandler::PrefetchAt(std::int64_t offset) {
+    if (open_) file_->PrefetchAtHandle(handle_, offset);
+}
+
 std::recursive_mutex& TFileHandler::FileLock() const {
     RequireOpen();
     return file_->Lock();

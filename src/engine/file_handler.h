@@ -40,6 +40,9 @@ public:
     // lenient, a short read raises 9217; a short write raises 9218.
     std::int32_t ReadAt(std::int64_t offset, void* buffer, std::int32_t count, bool lenient);
     std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
+    // A hint that the bytes at `offset` will be read soon; see
+    // TAbstractFile::PrefetchAtHandle. Does nothing on a closed file.
+    void PrefetchAt(std::int64_t offset);
 
     void EnterFileLock();
     void LeaveFileLock();

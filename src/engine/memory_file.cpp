@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "engine/prefetch.h"
+
 namespace qm::engine {
 namespace {
 constexpr std::int64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
@@ -47,6 +49,10 @@ void TMemoryFile::CutAt(std::int64_t position) {
         return;
     contents_.Grow(position);
     size_ = position;
+}
+
+void TMemoryFile::PrefetchAt(std::int64_t position) {
+    PrefetchLine(contents_.Data() + position);
 }
 
 }  // namespace qm::engine

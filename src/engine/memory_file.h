@@ -26,6 +26,7 @@ protected:
     std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count) override;
     std::int32_t WriteAt(std::int64_t position, const void* buffer, std::int32_t count) override;
     void CutAt(std::int64_t position) override;
+    void PrefetchAt(std::int64_t position) override;
 
 private:
     TGrowBuffer contents_{kFileContentsStep};

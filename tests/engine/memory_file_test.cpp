@@ -109,6 +109,20 @@ TEST_F(MemoryFileTest, ReadsStopAtTheEnd) {
     EXPECT_EQ(file_.SeekAtHandle(handle_, 0, SeekOrigin::Current), 100);
 }
 
+TEST_F(MemoryFileTest, APrefetchHintMovesAndChangesNothing) {
+    file_.SeekAtHandle(handle_, 7, SeekOrigin::Begin);
+    for (const std::int64_t position : {std::int64_t{0}, std::int64_t{99}, std::int64_t{100},
+                                        std::int64_t{-1}, std::int64_t{1} << 40})
+        file_.PrefetchAtHandle(handle_, position);
+    file_.PrefetchAtHandle(handle_ + 1, 0);
+    EXPECT_EQ(file_.SeekAtHandle(handle_, 0, SeekOrigin::Current), 7);
+    EXPECT_EQ(file_.Size(), 100);
+    std::uint8_t buffer[100] = {};
+    ASSERT_EQ(file_.ReadAtHandle(handle_, 0, buffer, 100), 100);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(buffer[i], i);
+}
+
 TEST_F(MemoryFileTest, ATransferAtAPlaceLeavesTheHandleBehindIt) {
     std::uint8_t buffer[4] = {};
     EXPECT_EQ(file_.ReadAtHandle(handle_, 20, buffer, 4), 4);
