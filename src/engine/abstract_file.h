@@ -44,8 +44,7 @@ public:
     // lock: most transfers name their place, and taking the lock once
     // rather than for a seek and then a transfer is a measurable share of
     // reading a block or a record.
-    std::int32_t ReadAtHandle(int handle, std::int64_t position, void* buffer,
-                              std::int32_t count);
+    std::int32_t ReadAtHandle(int handle, std::int64_t position, void* buffer, std::int32_t count);
     std::int32_t WriteAtHandle(int handle, std::int64_t position, const void* buffer,
                                std::int32_t count);
     // New position of the handle; -1 for an unknown handle.

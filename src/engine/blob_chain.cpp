@@ -64,8 +64,7 @@ TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp,
     }
 }
 
-void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp,
-                   TBlobChainTrail& trail) {
+void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail) {
     if (start->Stamp() != stamp)
         file.Fail(kBlobCorrupt);
     const TChainWalk walk = WalkChain(file, std::move(start), stamp, trail);

@@ -129,9 +129,7 @@ TBlockPin TBlobFile::FetchBlock(TChangeCheck* check, std::int32_t offset, std::i
         return AppendBlock();
     if (!geometry_.IsBlockOffset(offset, header_.EndOffset))
         Raise(kBlobCorrupt);
-    if (TBlock* cached = cache_.Find(offset)) {
-        ++stats_.Hits;
-        Keep(offset, cached);
+    if (TBlock* cached = FindCached(offset)) {
         if (cached->HeaderOnly())
             CompleteBlock(*cached);
         cached->Pin();
@@ -153,13 +151,20 @@ TBlockPin TBlobFile::FetchBlock(TChangeCheck* check, std::int32_t offset, std::i
     return TBlockPin(*block);
 }
 
+TBlock* TBlobFile::FindCached(std::int32_t offset) {
+    TBlock* cached = cache_.Find(offset);
+    if (cached != nullptr) {
+        ++stats_.Hits;
+        Keep(offset, cached);
+    }
+    return cached;
+}
+
 TBlockPin TBlobFile::FetchBlockHeader(std::int32_t offset) {
     journal_.Step();
     if (!geometry_.IsBlockOffset(offset, header_.EndOffset))
         Raise(kBlobCorrupt);
-    if (TBlock* cached = cache_.Find(offset)) {
-        ++stats_.Hits;
-        Keep(offset, cached);
+    if (TBlock* cached = FindCached(offset)) {
         cached->Pin();
         return TBlockPin(*cached);
     }
@@ -186,8 +191,8 @@ void TBlobFile::CompleteBlock(TBlock& block) {
     const std::int32_t payload = geometry_.Payload();
     readStaging_.Grow(payload);
     const std::span<std::uint8_t> area(readStaging_.Data(), static_cast<std::size_t>(payload));
-    if (ReadAt(block.Offset() + static_cast<std::int32_t>(BlockHeader::kSize), area.data(),
-               payload, false) != payload) {
+    if (ReadAt(block.Offset() + static_cast<std::int32_t>(BlockHeader::kSize), area.data(), payload,
+               false) != payload) {
         Raise(kBlobCorrupt);
     }
     // The data area is a scrambling run of its own.

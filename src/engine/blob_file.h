@@ -146,7 +146,11 @@ private:
     void Install(std::int32_t offset, std::uint8_t* image);
     bool InRunBeingRead(std::int32_t offset) const;
     void ReadHeaderImage(std::span<std::uint8_t, BlobFileHeader::kSize> image);
-    void ReadStoredBlockHeader(std::int32_t offset, std::span<std::uint8_t, BlockHeader::kSize> image);
+    // The cached block at `offset`, counted as a hit and noted for the open
+    // change; nullptr when the cache lacks it.
+    TBlock* FindCached(std::int32_t offset);
+    void ReadStoredBlockHeader(std::int32_t offset,
+                               std::span<std::uint8_t, BlockHeader::kSize> image);
     // Gives a block held by its header alone its data area from the file.
     void CompleteBlock(TBlock& block);
     void WriteGroup(TBlock* const* blocks, std::size_t count);

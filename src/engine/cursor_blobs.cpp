@@ -216,8 +216,7 @@ void TCursorBlobs::Post(std::span<const FieldDescriptor> fields, std::span<std::
     stored.MarkDirty();
 }
 
-void TCursorBlobs::PrefetchStored(std::span<const FieldDescriptor> fields,
-                                  const TRecord& stored) {
+void TCursorBlobs::PrefetchStored(std::span<const FieldDescriptor> fields, const TRecord& stored) {
     const std::span<const std::uint8_t> record = stored.Image();
     for (const FieldDescriptor& field : fields) {
         if (field.Type != kFieldBlob)

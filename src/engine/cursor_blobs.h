@@ -59,12 +59,12 @@ public:
     void Post(std::span<const FieldDescriptor> fields, std::span<std::uint8_t> image,
               TRecord& stored, std::span<const BlobSlot> previous,
               const std::function<std::int32_t()>& nextStamp);
-    // Frees the chains of a record being deleted: each slot's first block
-    // becomes 0, its presence byte and stamp stay. Values open on the
-    // record are closed.
     // Asks for the first blocks of the stored record's values to be on
     // their way, ahead of FreeStored after other work.
     void PrefetchStored(std::span<const FieldDescriptor> fields, const TRecord& stored);
+    // Frees the chains of a record being deleted: each slot's first block
+    // becomes 0, its presence byte and stamp stay. Values open on the
+    // record are closed.
     void FreeStored(std::span<const FieldDescriptor> fields, TRecord& stored);
     void CloseAll() { open_.clear(); }
     std::size_t OpenCount() const { return open_.size(); }

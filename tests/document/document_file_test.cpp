@@ -436,13 +436,14 @@ TEST(DamagedDocumentList, ListsTheProblemsOfEachFileInOneOrder) {
     };
     TempDirectory directory;
     const auto path = directory.File("damaged.qmr");
-    WriteDamagedSample(path, {damage("CategoryChangedWithoutItsKeys"),
-                              damage("BodyPointsIntoAnotherChain")});
+    WriteDamagedSample(
+        path, {damage("CategoryChangedWithoutItsKeys"), damage("BodyPointsIntoAnotherChain")});
     const std::vector<std::string> problems = CheckDocumentFile(path);
     const auto lineWith = [&](std::string_view text) {
-        return std::find_if(problems.begin(), problems.end(), [&](const std::string& line) {
-                   return line.find(text) != std::string::npos;
-               }) - problems.begin();
+        return std::find_if(
+                   problems.begin(), problems.end(),
+                   [&](const std::string& line) { return line.find(text) != std::string::npos; }) -
+               problems.begin();
     };
     const auto keyLine = lineWith("key of record 2 differs from the record");
     const auto blobLine = lineWith("blob chain is damaged");
