@@ -81,7 +81,10 @@ void TFileHandler::CopyFromNamedFile(const std::string& name) {
 
 std::int32_t TFileHandler::WriteBytes(const void* buffer, std::int32_t count) {
     RequireOpen();
-    const std::int32_t written = file_->WriteAtHandle(handle_, buffer, count);
+    return RequireWritten(file_->WriteAtHandle(handle_, buffer, count), count);
+}
+
+std::int32_t TFileHandler::RequireWritten(std::int32_t written, std::int32_t count) const {
     if (written < count) Raise(kWriteError);
     return written;
 }
@@ -116,9 +119,7 @@ std::int32_t TFileHandler::ReadAt(std::int64_t offset, void* buffer, std::int32_
 
 std::int32_t TFileHandler::WriteAt(std::int64_t offset, const void* buffer, std::int32_t count) {
     RequireOpen();
-    const std::int32_t written = file_->WriteAtHandle(handle_, offset, buffer, count);
-    if (written < count) Raise(kWriteError);
-    return written;
+    return RequireWritten(file_->WriteAtHandle(handle_, offset, buffer, count), count);
 }
 
 void TFileHandler::PrefetchAt(std::int64_t offset) {

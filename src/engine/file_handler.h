@@ -69,6 +69,8 @@ protected:
 private:
     FileKind Kind() const { return inMemory_ ? FileKind::Memory : FileKind::Disk; }
     void RaiseIfNegative(int result) const;
+    // `written`, unless it falls short of `count`: that raises 9218.
+    std::int32_t RequireWritten(std::int32_t written, std::int32_t count) const;
     void RequireOpen() const;
 
     TFileList& list_;
