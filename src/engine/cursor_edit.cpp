@@ -137,7 +137,7 @@ void TDataCursor::PostBlobs(std::span<std::uint8_t> image, TRecord& stored,
 void TDataCursor::ReplaceRecordStateKey(std::span<const std::uint8_t> oldKey,
                                         std::span<const std::uint8_t> newKey, std::int32_t number) {
     TIndexTree states = TreeOf(kRecordStateIndex);
-    states.DeleteKey(oldKey.data());
+    states.DeleteKey(oldKey.data(), number);
     states.InsertKey(newKey.data(), number);
 }
 
@@ -282,7 +282,7 @@ void TDataCursor::UpdateCurrentRecord(std::span<std::uint8_t> image, bool reposi
             if (newKey == oldKey)
                 continue;
             TIndexTree tree = TreeOf(index.Number);
-            tree.DeleteKey(oldKey.data());
+            tree.DeleteKey(oldKey.data(), number);
             tree.InsertKey(newKey.data(), number);
             keyChanged = true;
         }
@@ -323,7 +323,7 @@ void TDataCursor::RemoveCurrentRecord(std::span<const std::uint8_t> image) {
         if (blobs_)
             blobs_->PrefetchStored(fields_, *stored);
         for (const TTableIndex& index : indexes_)
-            TreeOf(index.Number).DeleteKey(BuildKey(index.Keys, record_).data());
+            TreeOf(index.Number).DeleteKey(BuildKey(index.Keys, record_).data(), number);
         const auto activeState = BuildRecordStateKey(stored->Image());
         auto deletedState = activeState;
         deletedState[0] = kRecordDeleted;

@@ -40,14 +40,14 @@ constexpr std::int64_t kWriteLockLength = 65535;
 
 void TIndexFile::CreateIndexFile() {
     CreateNamedFile();
-    cache_.DropAll();
+    DropPageCache();
     CreateIndexHeader();
 }
 
 void TIndexFile::OpenIndexFile() {
     OpenNamedFile();
     try {
-        cache_.DropAll();
+        DropPageCache();
         ReadIndexHeader();
     } catch (...) {
         CloseNamedFile();
@@ -55,8 +55,14 @@ void TIndexFile::OpenIndexFile() {
     }
 }
 
-void TIndexFile::CloseIndexFile() {
+void TIndexFile::DropPageCache() {
     cache_.DropAll();
+    for (TLeafHints& hints : hints_)
+        hints.Clear();
+}
+
+void TIndexFile::CloseIndexFile() {
+    DropPageCache();
     CloseNamedFile();
 }
 
@@ -162,7 +168,7 @@ void TIndexFile::RemoveSecondaryIndex(int number) {
     // Cached pages are kept by index number, which shifts for the later
     // indexes: write them out and start the cache afresh.
     FlushPages();
-    cache_.DropAll();
+    DropPageCache();
     auto& d = header_.Descriptors;
     std::move(d.begin() + number + 1, d.begin() + header_.SecondaryCount + 1, d.begin() + number);
     d[header_.SecondaryCount] = TIndexDescriptor{};
@@ -239,16 +245,26 @@ TPageRef TIndexFile::LoadPage(int index, std::int32_t offset) {
     return LoadStoredPage(index, offset);
 }
 
+TPageRef TIndexFile::HandOut(int index, TPage& cached) {
+    Keep(index, cached.Offset(), &cached);
+    cached.Pin();
+    return TPageRef(&cached);
+}
+
+TPageRef TIndexFile::LoadCachedPage(int index, std::int32_t offset) {
+    journal_.Step();
+    RequireUsableIndex(index);
+    TPage* cached = IsPageOffset(offset) ? cache_.Find(index, offset) : nullptr;
+    return cached != nullptr ? HandOut(index, *cached) : TPageRef();
+}
+
 TPageRef TIndexFile::LoadStoredPage(int index, std::int32_t offset) {
     journal_.Step();
     RequireUsableIndex(index);
     if (!IsPageOffset(offset))
         RaiseIndexCorrupt();
-    if (TPage* cached = cache_.Find(index, offset)) {
-        Keep(index, offset, cached);
-        cached->Pin();
-        return TPageRef(cached);
-    }
+    if (TPage* cached = cache_.Find(index, offset))
+        return HandOut(index, *cached);
     if (cache_.HeldByOtherIndex(index, offset))
         RaiseIndexCorrupt();
     std::array<std::uint8_t, kIndexBlockSize> image{};
@@ -438,7 +454,7 @@ void TIndexFile::WritePages(const std::vector<TPage*>& pages) {
 }
 
 void TIndexFile::EmptyIndexFile() {
-    cache_.DropAll();
+    DropPageCache();
     SeekTo(kIndexBlockSize, SeekOrigin::Begin);
     WriteBytes(nullptr, 0);
     header_.NextPageOffset = kIndexBlockSize;

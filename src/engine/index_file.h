@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -7,6 +8,7 @@
 #include "engine/engine_error_codes.h"
 #include "engine/file_handler.h"
 #include "engine/index_header.h"
+#include "engine/leaf_hints.h"
 #include "engine/page.h"
 #include "engine/page_cache.h"
 
@@ -71,9 +73,11 @@ public:
     TPageRef LoadPage(int index, std::int32_t offset);
     // As LoadPage, for offsets read from pages and descriptors: only pages
     // already in the file.
-    TPageRef LoadStoredPage(
-        int index,
-        std::int32_t offset);  // The root with its position at 1; empty when the index has no root.
+    TPageRef LoadStoredPage(int index, std::int32_t offset);
+    // As LoadStoredPage for a page the cache holds; empty for any other
+    // offset, which raises nothing.
+    TPageRef LoadCachedPage(int index, std::int32_t offset);
+    // The root with its position at 1; empty when the index has no root.
     TPageRef LoadRoot(int index);
     // A pinned empty page for the index, from its free-page chain when
     // that is not empty, else appended.
@@ -87,14 +91,17 @@ public:
     // Writes every changed page that is not in use, adjacent pages in one
     // write.
     void FlushPages();
-    void DropPageCache() { cache_.DropAll(); }
+    void DropPageCache();
     void TrimPageCache() { cache_.Trim(); }
     // Pages cached per index in normal operation.
     void SetPageCacheCapacity(int pages) { cache_.SetNormalCapacity(pages); }
     const TPageCache& PageCache() const { return cache_; }
+    // Where the index's keys went, for the pages in the cache.
+    TLeafHints& LeafHints(int index) { return hints_[static_cast<std::size_t>(index)]; }
 
     // Back to a header alone: every index empty, no records.
-    void EmptyIndexFile();  // An enciphered table keeps its header and pages scrambled in the file.
+    void EmptyIndexFile();
+    // An enciphered table keeps its header and pages scrambled in the file.
     void SetEnciphered(bool enciphered) { enciphered_ = enciphered; }
 
     // While the table holds its lock, changed pages stay cached and the
@@ -133,6 +140,8 @@ private:
     TPageRef AppendPage(int index);
     std::unique_ptr<TPage> ObtainPageObject(int index);
     TPageRef Install(std::unique_ptr<TPage> page);
+    // Pins a cached page for a caller, kept for the open change.
+    TPageRef HandOut(int index, TPage& cached);
     // Writes the index's least recently used changed pages, to make room.
     void FlushOldestPages(int index);
     // Writes pages ordered by offset, adjacent ones in one write, and
@@ -150,6 +159,7 @@ private:
     bool holdingChanges_ = false;
     bool enciphered_ = false;
     TPageCache cache_;
+    std::array<TLeafHints, kDescriptorSlots> hints_;
     std::int64_t headerReadLockAt_ = 0;
     TChangeJournal<TPage> journal_;
     TIndexHeader headerBefore_;

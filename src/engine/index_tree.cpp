@@ -147,6 +147,7 @@ void TIndexTree::InsertKey(const std::uint8_t* key, std::int32_t recordNumber) {
         page->SetCurrentPosition(0);
         page->InsertAfterCurrent(key);
         page->SetCurrentReference(recordNumber);
+        file_.LeafHints(index_).NoteInserted(recordNumber, page->Offset());
         file_.SetRootPage(index_, page->Offset());
         return;
     }
@@ -167,6 +168,7 @@ void TIndexTree::InsertKey(const std::uint8_t* key, std::int32_t recordNumber) {
     leaf.SetCurrentPosition(leaf.FindInsertionPoint(key, order_));
     leaf.InsertAfterCurrent(key);
     leaf.SetCurrentReference(recordNumber);
+    file_.LeafHints(index_).NoteInserted(recordNumber, leaf.Offset());
     PropagateFirstKey(path, path.size() - 1);
     for (std::size_t level = path.size() - 1; path[level]->Overfull(); --level) {
         Split(path, level);
@@ -185,6 +187,24 @@ TPage& TIndexTree::ParentOf(TPath& path, std::size_t level) {
         file_.RaiseIndexCorrupt();
     }
     return parent;
+}
+
+void TIndexTree::MoveTail(TPage& from, TPage& to, int n) {
+    from.MoveTailTo(to, n);
+    if (from.IsLeaf())
+        NoteMovedEntries(to, 1, n);
+}
+
+void TIndexTree::MoveHead(TPage& from, TPage& to, int n) {
+    from.MoveHeadTo(to, n);
+    if (from.IsLeaf())
+        NoteMovedEntries(to, to.Count() - n + 1, to.Count());
+}
+
+void TIndexTree::NoteMovedEntries(const TPage& leaf, int first, int last) {
+    TLeafHints& hints = file_.LeafHints(index_);
+    for (int position = first; position <= last; ++position)
+        hints.NoteMoved(leaf.Reference(position), leaf.Offset());
 }
 
 void TIndexTree::PropagateFirstKey(TPath& path, std::size_t level) {
@@ -208,7 +228,7 @@ void TIndexTree::Split(TPath& path, std::size_t level) {
     const bool wasRoot = page.IsRoot();
     const TPageType halves = page.IsLeaf() ? TPageType::Leaf : TPageType::Branch;
     TPageRef right = file_.AllocatePage(index_);
-    page.MoveTailTo(*right, page.Count() / 2);
+    MoveTail(page, *right, page.Count() / 2);
     page.SetType(halves);
     right->SetType(halves);
     right->SetPrevious(page.Offset());
@@ -242,18 +262,29 @@ void TIndexTree::Split(TPath& path, std::size_t level) {
 
 void TIndexTree::BalanceCompressedSplit(TPage& left, TPage& right) {
     while (left.EncodedSize() > kPageEntryArea) {
-        left.MoveTailTo(right, 1);
+        MoveTail(left, right, 1);
         if (right.EncodedSize() > kPageEntryArea)
             file_.RaiseIndexCorrupt();
     }
     while (right.EncodedSize() > kPageEntryArea) {
-        right.MoveHeadTo(left, 1);
+        MoveHead(right, left, 1);
         if (left.EncodedSize() > kPageEntryArea)
             file_.RaiseIndexCorrupt();
     }
 }
 
-void TIndexTree::DeleteKey(const std::uint8_t* key) {
+void TIndexTree::DeleteKey(const std::uint8_t* key, std::int32_t recordNumber) {
+    TPath path = HintedPath(key, recordNumber);
+    if (path.empty())
+        path = SearchedPath(key);
+    for (std::size_t level = 0; level + 1 < path.size(); ++level) {
+        TPage& page = *path[level];
+        page.SetCurrentCount(page.SubtreeCount(page.CurrentPosition()) - 1);
+    }
+    RemoveEntry(path, path.size() - 1, path.back()->CurrentPosition());
+}
+
+TIndexTree::TPath TIndexTree::SearchedPath(const std::uint8_t* key) {
     TPath path;
     if (TPageRef root = LoadRootPage()) {
         path.push_back(std::move(root));
@@ -271,11 +302,41 @@ void TIndexTree::DeleteKey(const std::uint8_t* key) {
     }
     if (!matched)
         file_.RaiseIndexCorrupt();
-    for (std::size_t level = 0; level + 1 < path.size(); ++level) {
-        TPage& page = *path[level];
-        page.SetCurrentCount(page.SubtreeCount(page.CurrentPosition()) - 1);
+    return path;
+}
+
+TIndexTree::TPath TIndexTree::HintedPath(const std::uint8_t* key, std::int32_t recordNumber) {
+    TPageRef leaf = file_.LoadCachedPage(index_, file_.LeafHints(index_).Find(recordNumber));
+    if (!leaf || !leaf->IsLeaf() || leaf->Freed() || leaf->Count() == 0)
+        return {};
+    bool matched = false;
+    const int position = leaf->FindExact(key, order_, matched);
+    if (!matched || leaf->Reference(position) != recordNumber)
+        return {};
+    leaf->SetCurrentPosition(position);
+    TPath path;
+    path.push_back(std::move(leaf));
+    while (!path.back()->IsRoot()) {
+        if (path.size() >= static_cast<std::size_t>(kMaxTreeDepth))
+            return {};
+        const TPage& child = *path.back();
+        TPageRef parent = file_.LoadCachedPage(index_, child.ParentOffset());
+        if (!parent || parent->IsLeaf() || parent->Freed())
+            return {};
+        const int entry = parent->PositionOf(child.Offset());
+        if (entry == 0)
+            return {};
+        for (const TPageRef& below : path) {
+            if (below.Get() == parent.Get())
+                return {};
+        }
+        parent->SetCurrentPosition(entry);
+        path.push_back(std::move(parent));
     }
-    RemoveEntry(path, path.size() - 1, path.back()->CurrentPosition());
+    if (path.back()->Offset() != file_.RootPage(index_))
+        return {};
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 void TIndexTree::RemoveEntry(TPath& path, std::size_t level, int position) {
@@ -341,7 +402,7 @@ void TIndexTree::MergeOrShareWithLeft(TPath& path, std::size_t level, TPage& lef
     const int entry = parent.CurrentPosition();
     const int total = left.Count() + page.Count();
     if (total < page.Capacity()) {
-        page.MoveHeadTo(left, page.Count());
+        MoveHead(page, left, page.Count());
         if (page.Next() != 0) {
             file_.LoadStoredPage(index_, page.Next())->SetPrevious(left.Offset());
         }
@@ -353,9 +414,9 @@ void TIndexTree::MergeOrShareWithLeft(TPath& path, std::size_t level, TPage& lef
     }
     const int keep = (total + 1) / 2;
     if (left.Count() > keep) {
-        left.MoveTailTo(page, left.Count() - keep);
+        MoveTail(left, page, left.Count() - keep);
     } else {
-        page.MoveHeadTo(left, keep - left.Count());
+        MoveHead(page, left, keep - left.Count());
     }
     SetEntry(parent, entry, page, true);
     SetEntry(parent, entry - 1, left, false);
@@ -367,7 +428,7 @@ void TIndexTree::MergeOrShareWithRight(TPath& path, std::size_t level, TPage& ri
     const int entry = parent.CurrentPosition();
     const int total = page.Count() + right.Count();
     if (total < page.Capacity()) {
-        page.MoveTailTo(right, page.Count());
+        MoveTail(page, right, page.Count());
         if (page.Previous() != 0) {
             file_.LoadStoredPage(index_, page.Previous())->SetNext(right.Offset());
         }
@@ -379,9 +440,9 @@ void TIndexTree::MergeOrShareWithRight(TPath& path, std::size_t level, TPage& ri
     }
     const int keep = total / 2;
     if (page.Count() > keep) {
-        page.MoveTailTo(right, page.Count() - keep);
+        MoveTail(page, right, page.Count() - keep);
     } else {
-        right.MoveHeadTo(page, keep - page.Count());
+        MoveHead(right, page, keep - page.Count());
     }
     // The page keeps its first key unless it had lost every entry; then its
     // entry takes the key it got from the right and carries it up.

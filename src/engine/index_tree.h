@@ -34,8 +34,10 @@ public:
     TIndexTree(TIndexFile& file, int indexNumber, TKeyOrder order);
 
     void InsertKey(const std::uint8_t* key, std::int32_t recordNumber);
-    // Raises 8965 when the key is not in the index.
-    void DeleteKey(const std::uint8_t* key);
+    // Raises 8965 when the key is not in the index. `recordNumber`, the
+    // record the key belongs to, finds the key's leaf when the index's hints
+    // know it.
+    void DeleteKey(const std::uint8_t* key, std::int32_t recordNumber);
     // Descends with one of the page searches; no leaf when the index is empty.
     TKeyPosition FindKey(const std::uint8_t* key, TKeySearch search);
     // Descends by the subtree counts to the key at `ordinal` (1-based); no
@@ -54,6 +56,19 @@ private:
     void RequireEntries(const TPage& page) const;
     int SearchPage(const TPage& page, const std::uint8_t* key, TKeySearch search,
                    bool& matched) const;
+
+    // The descent to an existing key, each page's position on the way;
+    // raises 8965 when the key is not there.
+    TPath SearchedPath(const std::uint8_t* key);
+    // The same path found from the leaf the record's hint names, climbing
+    // by the pages' parent links; empty when the hint or any link on the
+    // way is out of date.
+    TPath HintedPath(const std::uint8_t* key, std::int32_t recordNumber);
+    // Moves entries between pages of one level as MoveTailTo and
+    // MoveHeadTo do, noting where moved leaf entries went.
+    void MoveTail(TPage& from, TPage& to, int n);
+    void MoveHead(TPage& from, TPage& to, int n);
+    void NoteMovedEntries(const TPage& leaf, int first, int last);
 
     void PropagateFirstKey(TPath& path, std::size_t level);
     void Split(TPath& path, std::size_t level);

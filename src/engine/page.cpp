@@ -263,6 +263,11 @@ int TPage::CountNotAbove(const std::uint8_t* key, const TKeyOrder& order) const 
     return low;
 }
 
+int TPage::PositionOf(std::int32_t reference) const {
+    const auto found = std::find(references_.begin(), references_.end(), reference);
+    return found == references_.end() ? 0 : static_cast<int>(found - references_.begin()) + 1;
+}
+
 int TPage::FindExact(const std::uint8_t* key, const TKeyOrder& order, bool& matched) const {
     const int notAbove = CountNotAbove(key, order);
     matched = IsLeaf() && notAbove > 0 && order(Key(notAbove), key) == 0;

@@ -78,6 +78,8 @@ public:
     const std::uint8_t* KeyArea() const { return keys_.data(); }
     std::int32_t Reference(int position) const { return references_[position - 1]; }
     std::int32_t SubtreeCount(int position) const { return counts_[position - 1]; }
+    // The first position whose entry refers to `reference`; 0 when none does.
+    int PositionOf(std::int32_t reference) const;
 
     int CurrentPosition() const { return current_; }
     void SetCurrentPosition(int position) { current_ = position; }

@@ -213,7 +213,7 @@ TEST_F(IndexFileTest, EmptyingLeavesTheHeaderAloneAndStartsPagesAgain) {
         file_.AddIndexRecord();
     }
     for (int id = 1; id <= 500; ++id)
-        Tree(1).DeleteKey(IntegerKey(id).data());
+        Tree(1).DeleteKey(IntegerKey(id).data(), id);
     file_.FlushPages();
     ASSERT_NE(file_.Descriptor(1).FreePage, 0);
 
@@ -374,7 +374,7 @@ TEST_P(UnusableIndexTest, EveryOperationReportsIndexCorruption) {
     const std::vector<std::pair<const char*, std::function<void()>>> operations = {
         {"find", [&] { Tree(0).FindKey(IntegerKey(1).data(), TKeySearch::Exact); }},
         {"insert", [&] { Tree(0).InsertKey(IntegerKey(0).data(), 0); }},
-        {"delete", [&] { Tree(0).DeleteKey(IntegerKey(1).data()); }},
+        {"delete", [&] { Tree(0).DeleteKey(IntegerKey(1).data(), 1); }},
     };
     for (const auto& [name, operation] : operations) {
         EXPECT_EQ(RaisedCode(operation), kIndexCorrupt) << GetParam().what << ": " << name;
@@ -424,7 +424,7 @@ TEST_F(DamagedIndexTest, ChildAtTheNextPageOffsetIsNotTakenForANewPage) {
 
 TEST_F(DamagedIndexTest, FreeChainThatLoopsIsCaughtAndNeverFollowedForever) {
     for (int id = 1; id <= 1000; ++id)
-        Tree(0).DeleteKey(IntegerKey(id).data());
+        Tree(0).DeleteKey(IntegerKey(id).data(), id);
     file_.FlushPages();
     file_.WriteIndexHeader(true);
     const std::int32_t head = file_.Descriptor(0).FreePage;

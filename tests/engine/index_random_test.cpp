@@ -66,7 +66,7 @@ protected:
     }
 
     void Delete(int index, const Bytes& key) {
-        Tree(index).DeleteKey(key.data());
+        Tree(index).DeleteKey(key.data(), models_[index].at(key));
         models_[index].erase(key);
     }
 

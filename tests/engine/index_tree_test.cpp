@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <random>
@@ -114,7 +115,7 @@ protected:
     }
 
     void Insert(std::int32_t id) { Tree(0).InsertKey(IntegerKey(id).data(), id); }
-    void Delete(std::int32_t id) { Tree(0).DeleteKey(IntegerKey(id).data()); }
+    void Delete(std::int32_t id) { Tree(0).DeleteKey(IntegerKey(id).data(), id); }
 
     TPageRef Page(std::int32_t offset) { return file_.LoadStoredPage(0, offset); }
 
@@ -249,6 +250,54 @@ std::vector<std::int32_t> Odd(std::int32_t from, int count) {
 
 // Even keys 2..744 make two leaves of 186 (2..372 at 4096, 374..744 at 8192)
 // under a root at 12288; a leaf underflows below 185 entries.
+// Deletes find their keys from the leaves the index last saw them go to;
+// each case leaves those notes out of date before every key is deleted.
+TEST_F(PrimaryIndexTest, DeletesFindTheirKeysWhenLeafHintsAreOutOfDate) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a change that split leaves was undone",
+         [&] {
+             file_.BeginChange(nullptr);
+             for (int id = 2001; id <= 4000; ++id)
+                 Insert(id);
+             file_.UndoChange();
+         }},
+        {"a change that merged leaves was undone",
+         [&] {
+             file_.BeginChange(nullptr);
+             for (int id = 1; id <= 2000; id += 2)
+                 Delete(id);
+             file_.UndoChange();
+         }},
+        {"pages went out of a small cache and came back without parent links",
+         [&] {
+             file_.SetPageCacheCapacity(4);
+             file_.FlushPages();
+             file_.TrimPageCache();
+         }},
+        {"keys moved between leaves as others were deleted",
+         [&] {
+             for (int id = 2; id <= 2000; id += 2)
+                 Delete(id);
+             for (int id = 2; id <= 2000; id += 2)
+                 Insert(id);
+         }},
+    };
+    for (const auto& [what, outdate] : cases) {
+        SCOPED_TRACE(what);
+        for (int id = 1; id <= 2000; ++id)
+            Insert(id);
+        outdate();
+        for (int id = 2000; id >= 1; id -= 7)
+            Delete(id);
+        for (int id = 1; id <= 2000; ++id) {
+            if ((2000 - id) % 7 != 0)
+                Delete(id);
+        }
+        EXPECT_EQ(file_.RootPage(0), 0);
+        ExpectSound();
+    }
+}
+
 class LeafUnderflowTest : public PrimaryIndexTest,
                           public ::testing::WithParamInterface<UnderflowCase> {};
 
@@ -313,7 +362,7 @@ TEST_P(CompressedIndexTest, GrowsAndShrinksLikeAnyOther) {
     ExpectSound();
     std::shuffle(ids.begin(), ids.end(), random);
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        Tree(1).DeleteKey(key(ids[i]).data());
+        Tree(1).DeleteKey(key(ids[i]).data(), ids[i]);
         model.erase(key(ids[i]));
         if (i % 1000 == 999) {
             file_.FlushPages();
