@@ -323,6 +323,8 @@ void TDataCursor::RemoveCurrentRecord(std::span<const std::uint8_t> image) {
         if (blobs_)
             blobs_->PrefetchStored(fields_, *stored);
         for (const TTableIndex& index : indexes_)
+            TreeOf(index.Number).PrefetchHintedLeaf(number);
+        for (const TTableIndex& index : indexes_)
             TreeOf(index.Number).DeleteKey(BuildKey(index.Keys, record_).data(), number);
         const auto activeState = BuildRecordStateKey(stored->Image());
         auto deletedState = activeState;

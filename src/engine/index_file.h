@@ -96,6 +96,8 @@ public:
     // Pages cached per index in normal operation.
     void SetPageCacheCapacity(int pages) { cache_.SetNormalCapacity(pages); }
     const TPageCache& PageCache() const { return cache_; }
+    // Asks for a cached page ahead of its use; nothing for any other offset.
+    void PrefetchCachedPage(std::int32_t offset) { cache_.PrefetchPage(offset); }
     // Where the index's keys went, for the pages in the cache.
     TLeafHints& LeafHints(int index) { return hints_[static_cast<std::size_t>(index)]; }
 

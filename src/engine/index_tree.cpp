@@ -309,6 +309,8 @@ TIndexTree::TPath TIndexTree::HintedPath(const std::uint8_t* key, std::int32_t r
     TPageRef leaf = file_.LoadCachedPage(index_, file_.LeafHints(index_).Find(recordNumber));
     if (!leaf || !leaf->IsLeaf() || leaf->Freed() || leaf->Count() == 0)
         return {};
+    // Each parent comes in while the page below it is searched.
+    file_.PrefetchCachedPage(leaf->ParentOffset());
     bool matched = false;
     const int position = leaf->FindExact(key, order_, matched);
     if (!matched || leaf->Reference(position) != recordNumber)
@@ -323,6 +325,7 @@ TIndexTree::TPath TIndexTree::HintedPath(const std::uint8_t* key, std::int32_t r
         TPageRef parent = file_.LoadCachedPage(index_, child.ParentOffset());
         if (!parent || parent->IsLeaf() || parent->Freed())
             return {};
+        file_.PrefetchCachedPage(parent->ParentOffset());
         const int entry = parent->PositionOf(child.Offset());
         if (entry == 0)
             return {};

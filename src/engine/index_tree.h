@@ -38,6 +38,11 @@ public:
     // record the key belongs to, finds the key's leaf when the index's hints
     // know it.
     void DeleteKey(const std::uint8_t* key, std::int32_t recordNumber);
+    // Asks for the leaf the index last saw the record's key go to, which a
+    // delete of the record starts from.
+    void PrefetchHintedLeaf(std::int32_t recordNumber) {
+        file_.PrefetchCachedPage(file_.LeafHints(index_).Find(recordNumber));
+    }
     // Descends with one of the page searches; no leaf when the index is empty.
     TKeyPosition FindKey(const std::uint8_t* key, TKeySearch search);
     // Descends by the subtree counts to the key at `ordinal` (1-based); no

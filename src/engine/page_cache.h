@@ -38,6 +38,11 @@ public:
     // The cached page of the index at `offset`, its place in the
     // recently-used list left as it is.
     TPage* Peek(int index, std::int32_t offset);
+    // Asks for the cached page at `offset` ahead of its use, if there is one.
+    void PrefetchPage(std::int32_t offset) {
+        if (const TSlot* slot = Slot(offset); slot != nullptr && slot->page)
+            Prefetch(*slot);
+    }
     // Whether some other index caches a page at `offset`.
     bool HeldByOtherIndex(int index, std::int32_t offset) const;
     // Whether any index caches a page at `offset`.
@@ -63,8 +68,7 @@ public:
     // Up to `most` changed, unpinned pages of the index that `writable`
     // accepts, least recently used first.
     template <typename TWritable>
-    std::vector<TPage*> OldestChangedPages(int index, std::size_t most,
-                                           TWritable writable) const {
+    std::vector<TPage*> OldestChangedPages(int index, std::size_t most, TWritable writable) const {
         std::vector<TPage*> pages;
         for (std::int32_t at = lists_[index].oldest; at != kNoSlot && pages.size() < most;
              at = slots_[static_cast<std::size_t>(at)].newer) {
