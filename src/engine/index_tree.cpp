@@ -309,8 +309,12 @@ TIndexTree::TPath TIndexTree::HintedPath(const std::uint8_t* key, std::int32_t r
     TPageRef leaf = file_.LoadCachedPage(index_, file_.LeafHints(index_).Find(recordNumber));
     if (!leaf || !leaf->IsLeaf() || leaf->Freed() || leaf->Count() == 0)
         return {};
-    // Each parent comes in while the page below it is searched.
+    // Each parent comes in while the page below it is searched, and so
+    // does the left neighbour, which mostly takes in or gives entries to a
+    // leaf the removal leaves underfull.
     file_.PrefetchCachedPage(leaf->ParentOffset());
+    if (leaf->UnderfullWithoutOne())
+        file_.PrefetchCachedPage(leaf->Previous());
     bool matched = false;
     const int position = leaf->FindExact(key, order_, matched);
     if (!matched || leaf->Reference(position) != recordNumber)

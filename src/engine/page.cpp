@@ -223,6 +223,10 @@ bool TPage::Underfull() const {
     return Compressed() ? Count() == 0 : Count() < Capacity() / 2;
 }
 
+bool TPage::UnderfullWithoutOne() const {
+    return Compressed() ? Count() <= 1 : Count() - 1 < Capacity() / 2;
+}
+
 void TPage::PrefetchEntryParts() const {
     // The search that follows ends in reading the found entry's reference
     // or count; asked for now, they arrive while the keys are compared.

@@ -107,6 +107,8 @@ public:
     std::size_t EncodedSize() const;
     bool Overfull() const;
     bool Underfull() const;
+    // Whether removing one entry would leave the page underfull.
+    bool UnderfullWithoutOne() const;
 
     // In-page searches over a non-empty page, comparing page keys with `key`.
     // Exact: on a leaf the matching entry (`matched` tells) or the last
