@@ -101,7 +101,8 @@ std::int32_t FreeBlobChain(TBlobFile& file, std::int32_t first, std::int32_t sta
         problem(walk.Fault == TChainFault::Loop ? kLoop : kBadLink);
     if (options.CheckOnly)
         return kept;
-    file.FetchBlockHeader(first)->SetStamp(expected);
+    if (chainStamp != expected)
+        file.FetchBlockHeader(first)->SetStamp(expected);
     FreeBlocks(file, walk.Blocks);
     return kept;
 }

@@ -324,6 +324,7 @@ void TDataCursor::RemoveCurrentRecord(std::span<const std::uint8_t> image) {
             blobs_->PrefetchStored(fields_, *stored);
         for (const TTableIndex& index : indexes_)
             TreeOf(index.Number).PrefetchHintedLeaf(number);
+        TreeOf(kRecordStateIndex).PrefetchHintedLeaf(number);
         for (const TTableIndex& index : indexes_)
             TreeOf(index.Number).DeleteKey(BuildKey(index.Keys, record_).data(), number);
         const auto activeState = BuildRecordStateKey(stored->Image());
