@@ -90,21 +90,25 @@ struct ZlibResult {
     std::size_t Size = 0;
 };
 
+// Each side writes into memory it takes inside its timing, as ExpandStream
+// and CompressStream do, so that neither is spared the cost of fresh pages;
+// inflate, like the expansion, is timed at its best of two.
 ZlibResult MeasureZlib(std::span<const std::uint8_t> data) {
     ZlibResult result;
-    std::vector<std::uint8_t> compressed(compressBound(data.size()));
+    std::unique_ptr<std::uint8_t[]> compressed;
     uLongf size = 0;
     result.CompressSeconds = Seconds([&] {
-        size = compressed.size();
-        if (compress2(compressed.data(), &size, data.data(), data.size(), 6) != Z_OK)
+        size = compressBound(data.size());
+        compressed.reset(new std::uint8_t[size]);
+        if (compress2(compressed.get(), &size, data.data(), data.size(), 6) != Z_OK)
             std::abort();
     });
     result.Size = size;
-    std::vector<std::uint8_t> expanded(data.size());
-    result.ExpandSeconds = Seconds([&] {
-        uLongf expandedSize = expanded.size();
-        if (uncompress(expanded.data(), &expandedSize, compressed.data(), size) != Z_OK ||
-            expandedSize != data.size())
+    result.ExpandSeconds = BestSeconds(2, [&] {
+        std::unique_ptr<std::uint8_t[]> expanded(new std::uint8_t[data.size()]);
+        uLongf expandedSize = data.size();
+        if (uncompress(expanded.get(), &expandedSize, compressed.get(), size) != Z_OK ||
+            expandedSize != data.size() || expanded[data.size() / 2] != data[data.size() / 2])
             std::abort();
     });
     return result;
