@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -60,9 +61,8 @@ public:
             return false;
         if (used_ > kScannedKeys)
             return keySet_.contains(key);
-        const auto end = entries_.begin() + static_cast<std::ptrdiff_t>(used_);
-        return std::find_if(entries_.begin(), end,
-                            [key](const TEntry& entry) { return entry.Key == key; }) != end;
+        const auto end = keys_.begin() + static_cast<std::ptrdiff_t>(used_);
+        return std::find(keys_.begin(), end, key) != end;
     }
 
     // A change is about to take an object in hand.
@@ -80,12 +80,13 @@ public:
             entries_.emplace_back();
         // A few keys are found fastest by looking at each; a large change
         // gets a set of them.
-        if (used_ == kScannedKeys) {
-            for (std::size_t i = 0; i < used_; ++i)
-                keySet_.insert(entries_[i].Key);
-        }
-        if (used_ >= kScannedKeys)
+        if (used_ < kScannedKeys) {
+            keys_[used_] = key;
+        } else {
+            if (used_ == kScannedKeys)
+                keySet_.insert(keys_.begin(), keys_.end());
             keySet_.insert(key);
+        }
         TEntry& entry = entries_[used_++];
         entry.Key = key;
         entry.Kept = kept;
@@ -114,6 +115,10 @@ private:
     const TChangeStep* step_ = nullptr;
     std::deque<TEntry> entries_;
     std::size_t used_ = 0;
+    // The keys of the first kScannedKeys entries side by side: the entries
+    // hold whole saved objects, so looking through their own keys touched
+    // a cache line for each.
+    std::array<std::int64_t, kScannedKeys> keys_{};
     // The keys of the entries, once there are more than kScannedKeys.
     std::unordered_set<std::int64_t> keySet_;
 };

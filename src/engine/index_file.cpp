@@ -356,7 +356,7 @@ TPageRef TIndexFile::AllocatePage(int index) {
 }
 
 void TIndexFile::BeginChange(const TChangeStep* step) {
-    headerBefore_ = header_;
+    headerBefore_ = TIndexHeaderLinks::Of(header_);
     headerChangedBefore_ = headerChanged_;
     journal_.Open(step);
 }
@@ -389,7 +389,7 @@ void TIndexFile::UndoChange() {
         else
             cache_.Discard(page);
     });
-    header_ = headerBefore_;
+    headerBefore_.RestoreInto(header_);
     headerChanged_ = headerChangedBefore_;
     journal_.Close();
 }

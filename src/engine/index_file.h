@@ -164,7 +164,7 @@ private:
     std::array<TLeafHints, kDescriptorSlots> hints_;
     std::int64_t headerReadLockAt_ = 0;
     TChangeJournal<TPage> journal_;
-    TIndexHeader headerBefore_;
+    TIndexHeaderLinks headerBefore_;
     bool headerChangedBefore_ = false;
 };
 

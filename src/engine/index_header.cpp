@@ -155,4 +155,30 @@ bool SameIndexDefinitions(const TIndexHeader& a, const TIndexHeader& b) {
     return SameIndexDefinition(a.Descriptors[kRecordStateIndex], b.Descriptors[kRecordStateIndex]);
 }
 
+TIndexHeaderLinks TIndexHeaderLinks::Of(const TIndexHeader& header) {
+    TIndexHeaderLinks links;
+    links.ChangeCounter = header.ChangeCounter;
+    links.NextPageOffset = header.NextPageOffset;
+    links.RecordCount = header.RecordCount;
+    links.SecondaryCount = header.SecondaryCount;
+    links.NoPrimary = header.NoPrimary;
+    for (int i = 0; i < kDescriptorSlots; ++i) {
+        links.RootPages[i] = header.Descriptors[i].RootPage;
+        links.FreePages[i] = header.Descriptors[i].FreePage;
+    }
+    return links;
+}
+
+void TIndexHeaderLinks::RestoreInto(TIndexHeader& header) const {
+    header.ChangeCounter = ChangeCounter;
+    header.NextPageOffset = NextPageOffset;
+    header.RecordCount = RecordCount;
+    header.SecondaryCount = SecondaryCount;
+    header.NoPrimary = NoPrimary;
+    for (int i = 0; i < kDescriptorSlots; ++i) {
+        header.Descriptors[i].RootPage = RootPages[i];
+        header.Descriptors[i].FreePage = FreePages[i];
+    }
+}
+
 }  // namespace qm::engine

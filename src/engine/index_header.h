@@ -43,6 +43,23 @@ struct TIndexHeader {
 // agree with the table's fields, key lengths included, and the page fields
 // with the next page offset; the format version is not looked at, nor
 // whether the file is as long as the header says.
+// What editing records changes in a header: the counters, where pages are
+// and how many records there are. A change saves these to undo itself, not
+// the whole header with its index names and definitions, which only making
+// a table sets.
+struct TIndexHeaderLinks {
+    std::int32_t ChangeCounter = 0;
+    std::int32_t NextPageOffset = 0;
+    std::int32_t RecordCount = 0;
+    std::uint8_t SecondaryCount = 0;
+    bool NoPrimary = false;
+    std::array<std::int32_t, kDescriptorSlots> RootPages{};
+    std::array<std::int32_t, kDescriptorSlots> FreePages{};
+
+    static TIndexHeaderLinks Of(const TIndexHeader& header);
+    void RestoreInto(TIndexHeader& header) const;
+};
+
 bool IndexHeaderFits(const TIndexHeader& header, std::span<const FieldDescriptor> fields);
 
 // Whether two headers define the same indexes: the same secondary count and

@@ -5,12 +5,9 @@
 
 #include "engine/index_file.h"
 #include "engine/page.h"
+#include "engine/page_path.h"
 
 namespace qm::engine {
-
-// Deepest tree a descent follows; a real tree of 4096-byte pages stays far
-// below it, so a deeper one is a damaged file.
-inline constexpr int kMaxTreeDepth = 24;
 
 // The order of an index's keys in a table of the built-in byte ordering.
 TKeyOrder KeyOrderFor(const TIndexDescriptor& descriptor);
@@ -53,8 +50,7 @@ public:
     std::int64_t KeyCount();
 
 private:
-    // The pages of one descent, root first, all pinned until it is done.
-    using TPath = std::vector<TPageRef>;
+    using TPath = TPagePath;
 
     TPageRef LoadRootPage();
     TPageRef LoadChild(const TPath& path, int position);

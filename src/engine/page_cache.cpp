@@ -5,6 +5,11 @@
 #include "engine/prefetch.h"
 
 namespace qm::engine {
+namespace {
+
+constexpr std::size_t kLine = 64;
+
+}  // namespace
 
 TPageCache::TSlot* TPageCache::Slot(std::int32_t offset) {
     if (offset < 0 || offset % kIndexBlockSize != 0)
@@ -41,19 +46,11 @@ TPage* TPageCache::Peek(int index, std::int32_t offset) {
 }
 
 void TPageCache::Prefetch(const TSlot& slot) {
-    constexpr std::size_t kLine = 64;
     const auto* object = reinterpret_cast<const char*>(slot.page.get());
     for (std::size_t at = 0; at < sizeof(TPage); at += kLine)
         PrefetchLine(object + at);
-    // Where each key starts, up to what a page holds; short keys lie close
-    // together and their first lines bring many. More requests than the
-    // processor keeps in flight would only stall it.
-    constexpr std::size_t kMostKeys = 10;
-    const std::size_t stride = std::max<std::size_t>(slot.keyLength, kLine);
-    const std::size_t keys = std::min<std::size_t>(
-        kMostKeys, static_cast<std::size_t>(LeafCapacity(slot.keyLength)));
-    for (std::size_t key = 0; key < keys; ++key)
-        PrefetchLine(slot.keys + key * stride);
+    for (std::uint32_t key = 0; key < slot.keysToPrefetch; ++key)
+        PrefetchLine(slot.keys + std::size_t{key} * slot.keyStride);
 }
 
 TPage* TPageCache::Find(int index, std::int32_t offset) {
@@ -116,7 +113,13 @@ TPage* TPageCache::Insert(std::unique_ptr<TPage> page) {
     TSlot& s = At(slot);
     s.page = std::move(page);
     s.keys = raw->KeyArea();
-    s.keyLength = static_cast<std::uint32_t>(raw->KeyLength());
+    // Where each key starts, up to what a page holds; short keys lie close
+    // together and their first lines bring many. More requests than the
+    // processor keeps in flight would only stall it.
+    constexpr int kMostKeys = 10;
+    s.keyStride = static_cast<std::uint32_t>(std::max(raw->KeyLength(), kLine));
+    s.keysToPrefetch =
+        static_cast<std::uint32_t>(std::min(kMostKeys, LeafCapacity(raw->KeyLength())));
     TIndexPages& list = lists_[raw->IndexNumber()];
     ++list.count;
     LinkNewest(list, slot);

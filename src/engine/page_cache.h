@@ -99,7 +99,10 @@ private:
         std::int32_t newer = kNoSlot;
         std::int32_t older = kNoSlot;
         const std::uint8_t* keys = nullptr;
-        std::uint32_t keyLength = 0;
+        // How far apart the keys' first lines lie and how many to ask for,
+        // figured once as the page comes in rather than at every lookup.
+        std::uint32_t keyStride = 0;
+        std::uint32_t keysToPrefetch = 0;
     };
 
     struct TIndexPages {
