@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -241,6 +242,64 @@ INSTANTIATE_TEST_SUITE_P(KeysAroundTenTwentyThirty, PageSearchTest,
                                            SearchCase{15, false, 1, false, 1, 1, 1},
                                            SearchCase{20, false, 2, false, 1, 2, 2},
                                            SearchCase{35, false, 3, false, 3, 3, 3}));
+
+// A leaf of a long compound key: its keys share their first fields and part
+// of the next, as topics and sources do, and searches compare only what
+// follows the shared bytes. Every search must still agree with comparing
+// whole keys, for probes that part from the page's keys inside the shared
+// bytes as well as after them, in both index orders.
+TEST_F(PageImageTest, SearchesOfKeysSharingALongPrefixAgreeWithWholeKeyOrder) {
+    constexpr std::size_t kLength = 200;
+    const auto key = [](std::uint8_t field, std::uint8_t first, std::uint8_t second) {
+        Bytes k(kLength, 'p');
+        k[100] = field;
+        k[150] = first;
+        k[151] = second;
+        return k;
+    };
+    std::vector<Bytes> stored;
+    for (std::uint8_t i = 0; i < 9; ++i)
+        stored.push_back(key('m', static_cast<std::uint8_t>('b' + 2 * i), 'm'));
+    std::vector<Bytes> probes = stored;
+    for (std::uint8_t i = 0; i <= 9; ++i)
+        probes.push_back(key('m', static_cast<std::uint8_t>('a' + 2 * i), 'm'));
+    for (const Bytes& k : stored) {
+        probes.push_back(key('m', k[150], 'a'));
+        probes.push_back(key('m', k[150], 'z'));
+    }
+    probes.push_back(key('a', 'k', 'm'));
+    probes.push_back(key('z', 'k', 'm'));
+
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        const TKeyOrder order(kLength, descending);
+        std::sort(stored.begin(), stored.end(),
+                  [&](const Bytes& a, const Bytes& b) { return order(a.data(), b.data()) < 0; });
+        TPage page;
+        page.SetUp(0, MakeDescriptor(kLength, true), 8192);
+        page.SetType(TPageType::Leaf);
+        page.SetCurrentPosition(0);
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            page.InsertAfterCurrent(stored[i].data());
+            page.SetCurrentReference(static_cast<std::int32_t>(i + 1));
+        }
+        for (const Bytes& probe : probes) {
+            int below = 0;
+            int notAbove = 0;
+            for (const Bytes& k : stored) {
+                below += order(k.data(), probe.data()) < 0 ? 1 : 0;
+                notAbove += order(k.data(), probe.data()) <= 0 ? 1 : 0;
+            }
+            SCOPED_TRACE(std::string(probe.begin() + 100, probe.begin() + 101) +
+                         std::string(probe.begin() + 150, probe.begin() + 152));
+            bool matched = false;
+            EXPECT_EQ(page.FindExact(probe.data(), order, matched), std::max(notAbove, 1));
+            EXPECT_EQ(matched, notAbove > below);
+            EXPECT_EQ(page.FindInsertionPoint(probe.data(), order), below);
+            EXPECT_EQ(page.FindUpperBound(probe.data(), order), std::max(notAbove, 1));
+        }
+    }
+}
 
 // Two keys of a non-unique index of key length 8: a 4-byte field part,
 // then the tail.
