@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -78,27 +77,6 @@ std::int32_t RecordStateKeyValue(const std::uint8_t* key);
 // shorter than a record header.
 std::array<std::uint8_t, kRecordStateKeyLength> BuildRecordStateKey(
     std::span<const std::uint8_t> record);
-
-// How many leading bytes of `a` and `b`, both `length` bytes long, are equal.
-inline std::size_t SharedLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
-    std::size_t at = 0;
-    for (; at + sizeof(std::uint64_t) <= length; at += sizeof(std::uint64_t)) {
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, a + at, sizeof x);
-        std::memcpy(&y, b + at, sizeof y);
-        if (x != y) {
-            const std::uint64_t differ = x ^ y;
-            if constexpr (std::endian::native == std::endian::little)
-                return at + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
-            else
-                return at + static_cast<std::size_t>(std::countl_zero(differ)) / 8;
-        }
-    }
-    while (at < length && a[at] == b[at])
-        ++at;
-    return at;
-}
 
 // -1, 0 or +1: the order of `a` relative to `b` over their first `length`
 // bytes (fewer when either is shorter), reversed for a descending index.

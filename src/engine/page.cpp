@@ -237,28 +237,13 @@ void TPage::PrefetchEntryParts() const {
         PrefetchLine(counts_.data());
 }
 
-int TPage::CountUpTo(const std::uint8_t* key, const TKeyOrder& order, bool orEqual) const {
+int TPage::CountBelow(const std::uint8_t* key, const TKeyOrder& order) const {
     PrefetchEntryParts();
-    const int count = Count();
-    if (count == 0)
-        return 0;
-    // Keys lie in order, so what the first and last share every key shares.
-    const std::size_t shared = SharedLength(Key(1), Key(count), keyLength_);
-    if (const int lead = order.ComparePrefix(Key(1), key, shared); lead != 0)
-        return lead < 0 ? count : 0;
-    // Each probe now reads where its key starts to differ: asked for at
-    // once, those lines arrive together rather than one probe after another.
-    if (keyLength_ > kCacheLine) {
-        constexpr int kMostLines = 10;
-        for (int position = 2; position < std::min(count, kMostLines + 2); ++position)
-            PrefetchLine(Key(position) + shared);
-    }
     int low = 0;
-    int high = count;
+    int high = Count();
     while (low < high) {
         const int middle = (low + high) / 2;
-        const int probe = order.CompareFrom(Key(middle + 1), key, shared);
-        if (probe < 0 || (orEqual && probe == 0)) {
+        if (order(Key(middle + 1), key) < 0) {
             low = middle + 1;
         } else {
             high = middle;
@@ -267,12 +252,19 @@ int TPage::CountUpTo(const std::uint8_t* key, const TKeyOrder& order, bool orEqu
     return low;
 }
 
-int TPage::CountBelow(const std::uint8_t* key, const TKeyOrder& order) const {
-    return CountUpTo(key, order, false);
-}
-
 int TPage::CountNotAbove(const std::uint8_t* key, const TKeyOrder& order) const {
-    return CountUpTo(key, order, true);
+    PrefetchEntryParts();
+    int low = 0;
+    int high = Count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (order(Key(middle + 1), key) <= 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 int TPage::PositionOf(std::int32_t reference) const {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -43,16 +41,6 @@ public:
     TKeyOrder(std::size_t length, bool descending) : length_(length), descending_(descending) {}
     int operator()(const std::uint8_t* a, const std::uint8_t* b) const {
         return CompareKeys({a, length_}, {b, length_}, length_, descending_);
-    }
-    // The order of two keys whose first `from` bytes are known to be equal.
-    int CompareFrom(const std::uint8_t* a, const std::uint8_t* b, std::size_t from) const {
-        const std::size_t rest = length_ - std::min(from, length_);
-        return CompareKeys({a + from, rest}, {b + from, rest}, rest, descending_);
-    }
-    // The order of two keys by their first `count` bytes alone.
-    int ComparePrefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) const {
-        const std::size_t n = std::min(count, length_);
-        return CompareKeys({a, n}, {b, n}, n, descending_);
     }
 
 private:
@@ -208,13 +196,6 @@ private:
     int CountNotAbove(const std::uint8_t* key, const TKeyOrder& order) const;
     // Number of entries below `key`.
     int CountBelow(const std::uint8_t* key, const TKeyOrder& order) const;
-    // Entries below `key`, or not above it when `orEqual`. The keys of a
-    // page mostly begin alike (in a leaf of a long compound key, often the
-    // whole of its first fields), and comparing each probed key from its
-    // first byte read those bytes again from every key, a cache line or more
-    // apiece in a large index. The search settles the shared bytes once
-    // against the first key and compares the rest alone.
-    int CountUpTo(const std::uint8_t* key, const TKeyOrder& order, bool orEqual) const;
 
     std::int32_t offset_ = 0;
     std::int32_t parentOffset_ = 0;

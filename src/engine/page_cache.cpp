@@ -5,6 +5,11 @@
 #include "engine/prefetch.h"
 
 namespace qm::engine {
+namespace {
+
+constexpr std::size_t kLine = 64;
+
+}  // namespace
 
 TPageCache::TSlot* TPageCache::Slot(std::int32_t offset) {
     if (offset < 0 || offset % kIndexBlockSize != 0)
@@ -42,7 +47,7 @@ TPage* TPageCache::Peek(int index, std::int32_t offset) {
 
 void TPageCache::Prefetch(const TSlot& slot) {
     const auto* object = reinterpret_cast<const char*>(slot.page.get());
-    for (std::size_t at = 0; at < sizeof(TPage); at += kCacheLine)
+    for (std::size_t at = 0; at < sizeof(TPage); at += kLine)
         PrefetchLine(object + at);
     for (std::uint32_t key = 0; key < slot.keysToPrefetch; ++key)
         PrefetchLine(slot.keys + std::size_t{key} * slot.keyStride);
@@ -112,7 +117,7 @@ TPage* TPageCache::Insert(std::unique_ptr<TPage> page) {
     // together and their first lines bring many. More requests than the
     // processor keeps in flight would only stall it.
     constexpr int kMostKeys = 10;
-    s.keyStride = static_cast<std::uint32_t>(std::max(raw->KeyLength(), kCacheLine));
+    s.keyStride = static_cast<std::uint32_t>(std::max(raw->KeyLength(), kLine));
     s.keysToPrefetch =
         static_cast<std::uint32_t>(std::min(kMostKeys, LeafCapacity(raw->KeyLength())));
     TIndexPages& list = lists_[raw->IndexNumber()];

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <cstddef>
-
 namespace qm::engine {
-
-inline constexpr std::size_t kCacheLine = 64;
 
 // Asks the processor for the cache line at `address` ahead of its use.
 // The compiler's own prefetch may be dropped where it is inlined next to
