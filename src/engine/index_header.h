@@ -39,10 +39,6 @@ struct TIndexHeader {
     friend bool operator==(const TIndexHeader&, const TIndexHeader&) = default;
 };
 
-// Whether the descriptors in use (the record-state index's among them)
-// agree with the table's fields, key lengths included, and the page fields
-// with the next page offset; the format version is not looked at, nor
-// whether the file is as long as the header says.
 // What editing records changes in a header: the counters, where pages are
 // and how many records there are. A change saves these to undo itself, not
 // the whole header with its index names and definitions, which only making
@@ -60,6 +56,10 @@ struct TIndexHeaderLinks {
     void RestoreInto(TIndexHeader& header) const;
 };
 
+// Whether the descriptors in use (the record-state index's among them)
+// agree with the table's fields, key lengths included, and the page fields
+// with the next page offset; the format version is not looked at, nor
+// whether the file is as long as the header says.
 bool IndexHeaderFits(const TIndexHeader& header, std::span<const FieldDescriptor> fields);
 
 // Whether two headers define the same indexes: the same secondary count and
