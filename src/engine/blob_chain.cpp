@@ -12,8 +12,10 @@ constexpr const char* kBadFirstBlock = "Invalid BLOB offset in BLOB file for phy
 constexpr const char* kBadLink = "Invalid intra-block pointer in BLOB file for physical record # ";
 constexpr const char* kLoop = "Recursive intra-block pointer in BLOB file for physical record # ";
 
-void FreeBlocks(TBlobFile& file, const std::vector<std::int32_t>& blocks) {
-    for (const std::int32_t offset : blocks)
+void FreeBlocks(TBlobFile& file, const TChainWalk& walk) {
+    for (std::size_t i = 0; i < walk.PinnedCount; ++i)
+        file.FreeBlock(*walk.Pinned[i]);
+    for (const std::int32_t offset : walk.Later)
         file.FreeBlock(*file.FetchBlockHeader(offset));
 }
 
@@ -41,13 +43,20 @@ bool TBlobChainTrail::Meet(std::uint32_t offset) {
     return met_.insert(offset).second;
 }
 
+void TChainWalk::Add(TBlockPin block) {
+    if (PinnedCount < kPinnedBlocks)
+        Pinned[PinnedCount++] = std::move(block);
+    else
+        Later.push_back(block->Offset());
+}
+
 TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp,
                      TBlobChainTrail& trail) {
     TChainWalk walk;
-    walk.Blocks.push_back(start->Offset());
     TBlockPin current = std::move(start);
     for (;;) {
         const std::uint32_t next = current->Next();
+        walk.Add(std::move(current));
         const TBlobLink link = trail.Follow(next);
         if (link == TBlobLink::End)
             return walk;
@@ -60,7 +69,6 @@ TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp,
             walk.Fault = TChainFault::BadLink;
             return walk;
         }
-        walk.Blocks.push_back(current->Offset());
     }
 }
 
@@ -70,7 +78,7 @@ void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobC
     const TChainWalk walk = WalkChain(file, std::move(start), stamp, trail);
     if (walk.Fault != TChainFault::None)
         file.Fail(kBlobCorrupt);
-    FreeBlocks(file, walk.Blocks);
+    FreeBlocks(file, walk);
 }
 
 std::int32_t FreeBlobChain(TBlobFile& file, std::int32_t first, std::int32_t stamp,
@@ -102,8 +110,8 @@ std::int32_t FreeBlobChain(TBlobFile& file, std::int32_t first, std::int32_t sta
     if (options.CheckOnly)
         return kept;
     if (chainStamp != expected)
-        file.FetchBlockHeader(first)->SetStamp(expected);
-    FreeBlocks(file, walk.Blocks);
+        walk.Pinned[0]->SetStamp(expected);
+    FreeBlocks(file, walk);
     return kept;
 }
 

@@ -50,10 +50,18 @@ private:
 
 enum class TChainFault { None, BadLink, Loop };
 
-// Blocks of a chain in chain order, up to the first fault.
+// Blocks of a chain in chain order, up to the first fault. The first few
+// stay pinned, so that freeing them needs no second lookup; a long chain's
+// further blocks are only listed rather than all held in the cache at once.
 struct TChainWalk {
-    std::vector<std::int32_t> Blocks;
+    static constexpr std::size_t kPinnedBlocks = 8;
+
+    std::array<TBlockPin, kPinnedBlocks> Pinned;
+    std::size_t PinnedCount = 0;
+    std::vector<std::int32_t> Later;
     TChainFault Fault = TChainFault::None;
+
+    void Add(TBlockPin block);
 };
 
 // Walks the chain from `start` (pinned, already on `trail`), stopping at

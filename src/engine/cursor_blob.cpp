@@ -39,6 +39,7 @@ int TDataCursor::OpenBlob(std::int32_t fieldNumber, std::span<std::uint8_t> imag
     // A value opened on another record's image is copied, not moved, when
     // that image is posted (TCursorBlobs::Post), so the number only has to
     // be right for the current record.
+    SettlePosition();
     const std::int32_t number = OnRecord() ? entry_->RecordNumber : 0;
     return Returned(blobs_->Open(*field, image, number), field->Name);
 }

@@ -309,7 +309,6 @@ void TDataCursor::RemoveCurrentRecord(std::span<const std::uint8_t> image) {
     TakeWriteLock();
     const TScopeExit releaseWrite([this] { ReleaseWriteLock(); });
     const std::int32_t number = entry_->RecordNumber;
-    std::vector<std::uint8_t> key;
     {
         TTableChange change(*table_);
         const TRecordPin stored = FetchPinned(number);
@@ -335,19 +334,22 @@ void TDataCursor::RemoveCurrentRecord(std::span<const std::uint8_t> image) {
         if (blobs_)
             blobs_->FreeStored(fields_, *stored);
         table_->DataFile().DeleteRecordSlot(*stored);
-        key = order_->KeyOf(record_, number);
         change.Commit();
     }
     if (TRecordNumberOrder* order = RecordOrder())
         order->RemoveRecord(number);
     FlushIfShared(true);
-    // Found by the deleted key, the cursor stands on the record that
-    // followed it, or after the last.
-    AfterEdit(key, true);
+    NoteOwnEdit();
+    ComputeRangeBounds();
+    // The cursor stands on the record that followed the removed one, or
+    // after the last: found by the removed key once something asks.
+    positionUnsettled_ = true;
 }
 
 void TDataCursor::UnlockRecord(std::int32_t number) {
     RequireOpen();
+    if (number == 0)
+        SettlePosition();
     const std::int32_t target = number != 0 ? number : (entry_ ? entry_->RecordNumber : 0);
     if (target != 0)
         table_->UnlockRecord(target);

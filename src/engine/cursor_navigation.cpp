@@ -69,6 +69,7 @@ void TDataCursor::StandOn(std::optional<TOrderEntry> entry) {
         StandNowhere();
         return;
     }
+    positionUnsettled_ = false;
     entry_ = std::move(entry);
     beforeFirst_ = entry_->Ordinal < range_.StartOrdinal();
     afterLast_ = entry_->Ordinal > range_.EndOrdinal();
@@ -76,6 +77,7 @@ void TDataCursor::StandOn(std::optional<TOrderEntry> entry) {
 }
 
 void TDataCursor::StandNowhere() {
+    positionUnsettled_ = false;
     entry_.reset();
     beforeFirst_ = afterLast_ = true;
     std::fill(record_.begin(), record_.end(), std::uint8_t{0});
@@ -102,6 +104,7 @@ void TDataCursor::MoveOutside(int direction) {
     // Nothing reads the entry beside the range or its record (a crack reads
     // as zeros), so neither is looked up: an edit or a range change leaves a
     // cracked cursor without a descent.
+    positionUnsettled_ = false;
     entry_.reset();
     beforeFirst_ = direction < 0;
     afterLast_ = direction > 0;
@@ -110,14 +113,29 @@ void TDataCursor::MoveOutside(int direction) {
 
 void TDataCursor::GoBeforeFirst() {
     RequireOpen();
-    SyncWithTable();
+    SyncWithTable(TPositionUse::Replaced);
     MoveOutside(-1);
 }
 
 void TDataCursor::GoAfterLast() {
     RequireOpen();
-    SyncWithTable();
+    SyncWithTable(TPositionUse::Replaced);
     MoveOutside(+1);
+}
+
+bool TDataCursor::BeforeFirst() {
+    SettlePosition();
+    return beforeFirst_;
+}
+
+bool TDataCursor::AfterLast() {
+    SettlePosition();
+    return afterLast_;
+}
+
+void TDataCursor::SettlePosition() {
+    if (positionUnsettled_)
+        FindCurrentAgain();
 }
 
 int TDataCursor::ReadInto(std::span<std::uint8_t> buffer, int code) {
@@ -193,7 +211,7 @@ std::int64_t TDataCursor::RecordPosition() {
 int TDataCursor::GoToPosition(std::int64_t n, std::span<std::uint8_t> buffer) {
     RequireOpen();
     RequireImage(buffer);
-    SyncWithTable();
+    SyncWithTable(TPositionUse::Replaced);
     const std::int64_t count = range_.Count();
     if (n < 1 || n > count) {
         StandOn(n < 1 ? FirstOfRange() : LastOfRange());
@@ -231,8 +249,11 @@ bool TDataCursor::Locate(std::span<const std::uint8_t> key, bool nearest) {
         StandOn(std::move(found.Entry));
         return true;
     }
-    if (!nearest)
+    if (!nearest) {
+        // A failed seek leaves the cursor where it stood.
+        SettlePosition();
         return false;
+    }
     if (!found.Entry) {
         StandOn(LastOfRange());
         afterLast_ = entry_.has_value();
@@ -256,10 +277,12 @@ void TDataCursor::FindCurrentAgain() {
 bool TDataCursor::SeekKey(const TKeySource& source, int fieldCount, int partialLength,
                           bool nearest) {
     RequireOpen();
-    SyncWithTable();
+    SyncWithTable(TPositionUse::Replaced);
     const TTableIndex* index = FindTableIndex(currentIndex_);
-    if (index == nullptr || RecordOrder() != nullptr)
+    if (index == nullptr || RecordOrder() != nullptr) {
+        SettlePosition();
         return false;
+    }
     const KeyDefinition& keys = index->Keys;
     std::vector<std::uint8_t> key = SourceKey(keys, source);
     const std::size_t fields = keys.Fields.size();
@@ -279,8 +302,9 @@ bool TDataCursor::SeekKey(const TKeySource& source, int fieldCount, int partialL
     return OnRecord() && order_->Compare(entry_->Key.data(), key.data(), compared) == 0;
 }
 
-std::vector<std::uint8_t> TDataCursor::CurrentBookmark() const {
+std::vector<std::uint8_t> TDataCursor::CurrentBookmark() {
     RequireOpen();
+    SettlePosition();
     if (!OnRecord())
         return std::vector<std::uint8_t>(order_->KeyLength(), 0);
     return entry_->Key;
@@ -288,7 +312,7 @@ std::vector<std::uint8_t> TDataCursor::CurrentBookmark() const {
 
 bool TDataCursor::SeekBookmark(std::span<const std::uint8_t> bookmark, bool exact) {
     RequireOpen();
-    SyncWithTable();
+    SyncWithTable(TPositionUse::Replaced);
     std::vector<std::uint8_t> key(order_->KeyLength(), 0);
     std::copy_n(bookmark.begin(), std::min(bookmark.size(), key.size()), key.begin());
     const bool matched = Locate(key, true);

@@ -84,12 +84,15 @@ bool TDataCursor::TableChangedByOthers() {
     return true;
 }
 
-void TDataCursor::SyncWithTable() {
+void TDataCursor::SyncWithTable(TPositionUse use) {
     bool changed = resyncPending_ || table_->EditCount() != seenEdits_;
     if (ChecksForChanges() && table_->CheckTableChanges())
         changed = true;
-    if (!changed)
+    if (!changed) {
+        if (use == TPositionUse::Kept)
+            SettlePosition();
         return;
+    }
     resyncPending_ = false;
     seenEdits_ = table_->EditCount();
     if (RecordOrder() != nullptr)
@@ -144,6 +147,7 @@ void TDataCursor::DeactivateCursor() {
     entry_.reset();
     beforeFirst_ = afterLast_ = true;
     resyncPending_ = false;
+    positionUnsettled_ = false;
     TDataTable* table = std::exchange(table_, nullptr);
     const int code = directory_.CloseTableInDirectory(*table, true);
     if (code < 0)
@@ -292,6 +296,8 @@ std::unique_ptr<TDataCursor> TDataCursor::CloneCursor() const {
     } else if (afterLast_) {
         clone->GoAfterLast();
     } else {
+        // An unsettled position still holds the removed entry, whose key
+        // finds the same next entry here.
         clone->Locate(entry_->Key, true);
     }
     return clone;

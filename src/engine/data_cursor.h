@@ -104,8 +104,8 @@ public:
 
     void GoBeforeFirst();
     void GoAfterLast();
-    bool BeforeFirst() const { return beforeFirst_; }
-    bool AfterLast() const { return afterLast_; }
+    bool BeforeFirst();
+    bool AfterLast();
     // 0 and the record; 8705 before the first, 8706 after the last, 8709
     // with no current record (the buffer zeroed then). With `lock` the
     // record is locked first, and a shared cursor fails with 8708 when the
@@ -126,7 +126,7 @@ public:
     bool SeekKey(const TKeySource& source, int fieldCount, int partialLength, bool nearest);
 
     // The current entry's key (zeros with no current entry).
-    std::vector<std::uint8_t> CurrentBookmark() const;
+    std::vector<std::uint8_t> CurrentBookmark();
     // Stands on the bookmarked entry or the next one; with `exact`, true
     // only when it is the bookmarked one.
     bool SeekBookmark(std::span<const std::uint8_t> bookmark, bool exact);
@@ -197,10 +197,16 @@ private:
     void RequireImage(std::span<const std::uint8_t> image) const;
     void RequireCurrentRecord() const;
     bool ChecksForChanges() const;
+    // What an operation does with the current position: reads or steps
+    // from it, or replaces it with one it looks up.
+    enum class TPositionUse { Kept, Replaced };
     // At the start of every operation: when other cursors changed the
     // table (or, for a shared cursor, other users changed its files), the
-    // range and the position are found again.
-    void SyncWithTable();
+    // range and the position are found again. A position a removal left
+    // unsettled is found now unless the operation replaces it.
+    void SyncWithTable(TPositionUse use = TPositionUse::Kept);
+    // Finds the entry that followed a removed one, when still unsettled.
+    void SettlePosition();
     // After this cursor changed the table.
     void NoteOwnEdit();
     void LoadTableIndexes();
@@ -294,6 +300,11 @@ private:
     bool afterLast_ = true;
     std::vector<std::uint8_t> record_;
     bool resyncPending_ = false;
+    // After a removal the entry and the record are still the removed
+    // one's; the cursor stands on the first entry at or above its key. That
+    // is looked up when something needs it, which a seek straight after
+    // the removal (deleting record after record by key) never does.
+    bool positionUnsettled_ = false;
     // The table's edit count as this cursor last found its way.
     std::uint64_t seenEdits_ = 0;
     bool writeLocked_ = false;

@@ -291,17 +291,7 @@ TRecord* TDataFile::ReadRun(std::int32_t number, std::int32_t first, std::int32_
     const std::int32_t whole = read / recordSize;
     run_ = Run{first, count};
 
-    // Install the asked-for slot last, so that it ends up most recent.
-    std::vector<std::int32_t> order;
-    for (std::int32_t i = 0; i < whole; ++i) {
-        if (first + i != number)
-            order.push_back(first + i);
-    }
-    if (number - first < whole)
-        order.push_back(number);
-
-    TRecord* asked = nullptr;
-    for (std::int32_t slot : order) {
+    const auto install = [&](std::int32_t slot) {
         auto bytesOfSlot =
             std::span<std::uint8_t>(readStaging_.Data(), static_cast<std::size_t>(bytes))
                 .subspan(static_cast<std::size_t>(slot - first) * recordSize,
@@ -315,9 +305,14 @@ TRecord* TDataFile::ReadRun(std::int32_t number, std::int32_t first, std::int32_
         } else if (!record->Dirty() && !record->Pinned()) {
             record->LoadFromFile(bytesOfSlot);
         }
-        if (slot == number)
-            asked = record;
+        return record;
+    };
+    // Install the asked-for slot last, so that it ends up most recent.
+    for (std::int32_t i = 0; i < whole; ++i) {
+        if (first + i != number)
+            install(first + i);
     }
+    TRecord* asked = number - first < whole ? install(number) : nullptr;
     run_ = Run{};
     return asked;
 }

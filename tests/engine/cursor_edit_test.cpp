@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,126 @@ INSTANTIATE_TEST_SUITE_P(ByPlace, CursorRemoval,
                          ::testing::Values(RemovalCase{"First", 1, 1}, RemovalCase{"Middle", 2, 2},
                                            RemovalCase{"Last", 3, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// After a removal the cursor finds the following record only once
+// something asks; each case asks first in its own way. On the primary
+// index, over IDs 1, 2 and 3; a probe answers with an ID, 0 for none.
+class CursorAfterRemoval;
+struct AfterRemovalCase {
+    const char* Name;
+    std::int64_t Removed;
+    std::int32_t (*Probe)(CursorAfterRemoval& test);
+    std::int32_t Expected;
+};
+
+void PrintTo(const AfterRemovalCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class CursorAfterRemoval : public CursorEdit,
+                           public ::testing::WithParamInterface<AfterRemovalCase> {
+public:
+    using CursorEdit::NewImage;
+    std::int32_t IdOf(std::span<const std::uint8_t> image) const { return ArticleOf(image).Id; }
+    std::int32_t Read(int code, std::span<const std::uint8_t> image) const {
+        return code == 0 ? IdOf(image) : 0;
+    }
+    std::int32_t CurrentId() {
+        const std::optional<Article> current = Current();
+        return current ? current->Id : 0;
+    }
+    std::vector<std::uint8_t> KeyOfId(std::int32_t id) const {
+        std::vector<std::uint8_t> image = NewImage();
+        WriteFieldValue(Field(testing::kIdField), image, id);
+        return image;
+    }
+    TDataCursor& Cursor() { return *cursor_; }
+    // Bookmarks of IDs 1, 2 and 3, taken before the removal.
+    std::vector<std::vector<std::uint8_t>> bookmarks_;
+};
+
+TEST_P(CursorAfterRemoval, FirstQuestionFindsTheFollowingRecord) {
+    cursor_->SelectIndexByName("");
+    for (const char* title : {"1", "2", "3"})
+        Insert({"a", "s", title});
+    std::vector<std::uint8_t> image = NewImage();
+    for (std::int64_t position = 1; position <= 3; ++position) {
+        ASSERT_EQ(cursor_->GoToPosition(position, image), 0);
+        bookmarks_.push_back(cursor_->CurrentBookmark());
+    }
+    ASSERT_EQ(cursor_->GoToPosition(GetParam().Removed, image), 0);
+    cursor_->RemoveCurrentRecord(image);
+    EXPECT_EQ(GetParam().Probe(*this), GetParam().Expected);
+    ExpectSoundIndexes();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByQuestion, CursorAfterRemoval,
+    ::testing::Values(
+        AfterRemovalCase{"AfterLastOnceTheLastIsGone", 3,
+                         [](CursorAfterRemoval& t) {
+                             return t.Cursor().AfterLast() && !t.Cursor().BeforeFirst() ? 0 : -1;
+                         },
+                         0},
+        AfterRemovalCase{
+            "NotAfterLastWhileOneFollows", 2,
+            [](CursorAfterRemoval& t) { return t.Cursor().AfterLast() ? -1 : t.CurrentId(); }, 3},
+        AfterRemovalCase{"BookmarkIsTheFollowingRecords", 1,
+                         [](CursorAfterRemoval& t) {
+                             const auto bookmark = t.Cursor().CurrentBookmark();
+                             for (std::size_t i = 0; i < t.bookmarks_.size(); ++i) {
+                                 if (t.bookmarks_[i] == bookmark)
+                                     return static_cast<std::int32_t>(i + 1);
+                             }
+                             return 0;
+                         },
+                         2},
+        AfterRemovalCase{"FailedExactSeekStaysOnTheFollowing", 1,
+                         [](CursorAfterRemoval& t) {
+                             const auto key = t.KeyOfId(7);
+                             if (t.Cursor().SeekKey({key, false}, 1, 0, false))
+                                 return -1;
+                             return t.CurrentId();
+                         },
+                         2},
+        AfterRemovalCase{"SeekStandsOnTheSoughtRecord", 1,
+                         [](CursorAfterRemoval& t) {
+                             const auto key = t.KeyOfId(3);
+                             if (!t.Cursor().SeekKey({key, false}, 1, 0, false))
+                                 return -1;
+                             std::vector<std::uint8_t> image = t.NewImage();
+                             return t.Read(t.Cursor().ReadPrior(image), image);
+                         },
+                         2},
+        AfterRemovalCase{"StepForwardFromTheFollowing", 1,
+                         [](CursorAfterRemoval& t) {
+                             std::vector<std::uint8_t> image = t.NewImage();
+                             return t.Read(t.Cursor().ReadNext(image), image);
+                         },
+                         3},
+        AfterRemovalCase{"StepBackFromTheFollowing", 2,
+                         [](CursorAfterRemoval& t) {
+                             std::vector<std::uint8_t> image = t.NewImage();
+                             return t.Read(t.Cursor().ReadPrior(image), image);
+                         },
+                         1},
+        AfterRemovalCase{"CloneStandsOnTheFollowing", 2,
+                         [](CursorAfterRemoval& t) {
+                             const auto clone = t.Cursor().CloneCursor();
+                             std::vector<std::uint8_t> image = t.NewImage();
+                             return t.Read(clone->ReadCurrent(image, false), image);
+                         },
+                         3},
+        AfterRemovalCase{"RemovingAgainTakesTheFollowing", 1,
+                         [](CursorAfterRemoval& t) {
+                             std::vector<std::uint8_t> image = t.NewImage();
+                             if (t.Cursor().ReadCurrent(image, false) != 0)
+                                 return -1;
+                             t.Cursor().RemoveCurrentRecord(image);
+                             return t.CurrentId();
+                         },
+                         3}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The next ID follows the header's last value, wrapping from 2147483647 to
 // 1; a value some record holds already (the header lags behind, as a
