@@ -183,6 +183,16 @@ INSTANTIATE_TEST_SUITE_P(
                              return t.Read(clone->ReadCurrent(image, false), image);
                          },
                          3},
+        AfterRemovalCase{"AnotherCursorRemovesTheFollowingFirst", 1,
+                         [](CursorAfterRemoval& t) {
+                             const auto other = t.Cursor().CloneCursor();
+                             std::vector<std::uint8_t> image = t.NewImage();
+                             if (other->ReadCurrent(image, false) != 0 || t.IdOf(image) != 2)
+                                 return -1;
+                             other->RemoveCurrentRecord(image);
+                             return t.CurrentId();
+                         },
+                         3},
         AfterRemovalCase{"RemovingAgainTakesTheFollowing", 1,
                          [](CursorAfterRemoval& t) {
                              std::vector<std::uint8_t> image = t.NewImage();
