@@ -249,11 +249,8 @@ bool TDataCursor::Locate(std::span<const std::uint8_t> key, bool nearest) {
         StandOn(std::move(found.Entry));
         return true;
     }
-    if (!nearest) {
-        // A failed seek leaves the cursor where it stood.
-        SettlePosition();
+    if (!nearest)
         return false;
-    }
     if (!found.Entry) {
         StandOn(LastOfRange());
         afterLast_ = entry_.has_value();
@@ -279,10 +276,8 @@ bool TDataCursor::SeekKey(const TKeySource& source, int fieldCount, int partialL
     RequireOpen();
     SyncWithTable(TPositionUse::Replaced);
     const TTableIndex* index = FindTableIndex(currentIndex_);
-    if (index == nullptr || RecordOrder() != nullptr) {
-        SettlePosition();
+    if (index == nullptr || RecordOrder() != nullptr)
         return false;
-    }
     const KeyDefinition& keys = index->Keys;
     std::vector<std::uint8_t> key = SourceKey(keys, source);
     const std::size_t fields = keys.Fields.size();

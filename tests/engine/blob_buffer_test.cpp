@@ -119,6 +119,21 @@ TEST_F(BlobValueTest, FreeingAValueFreesItsChainInChainOrder) {
     EXPECT_EQ(StoredBlock(512).Next, 0u);
 }
 
+// Past the first few blocks a freed chain's blocks are looked up again
+// rather than kept pinned; the free chain must not show the seam.
+TEST_F(BlobValueTest, FreeingALongChainLinksEveryBlockToTheOneBefore) {
+    constexpr std::int32_t kBlocks = 12;
+    TBlobBuffer buffer(blob_, nullptr, kField, kRecord, Store(Pattern((kBlocks - 1) * 494 + 1), 4),
+                       4);
+    buffer.FreeBlob();
+    Flush();
+    EXPECT_EQ(StoredHeader().FreeHead, 512 * kBlocks) << "the last block heads the free chain";
+    for (std::int32_t block = kBlocks; block > 1; --block)
+        EXPECT_EQ(StoredBlock(512 * block).Next, static_cast<std::uint32_t>(512 * (block - 1)))
+            << "block " << block;
+    EXPECT_EQ(StoredBlock(512).Next, 0u);
+}
+
 TEST_F(BlobValueTest, StaleBytesStayWhereNothingWroteOverThem) {
     const std::int32_t first = Store(Pattern(494, 1), 1);
     Store(Pattern(10, 100), 2, first, 1);
