@@ -10,10 +10,8 @@
 namespace qm::engine {
 namespace {
 
-// The spare stack is sized up front for this many blocks.
+// The spares are sized up front for this many blocks.
 constexpr std::size_t kSpareStackSize = 4095;
-// How many of the most recent entries are tried before the sorted list.
-constexpr int kRecentLookups = 4;
 
 }  // namespace
 
@@ -137,58 +135,42 @@ void TBlockPin::Release() {
     block_ = nullptr;
 }
 
-TBlockStack::TBlockStack() {
-    blocks_.reserve(kSpareStackSize);
-}
-
-std::unique_ptr<TBlock> TBlockStack::Pop() {
-    if (blocks_.empty())
-        return nullptr;
-    auto block = std::move(blocks_.back());
-    blocks_.pop_back();
-    return block;
-}
-
 void TBlockCache::Configure(std::int32_t payload, std::size_t normalCapacity) {
     DropAll();
     if (payload != payload_)
-        spares_.Clear();
+        spares_.clear();
+    // Sized up front, so that returning entries to the spares allocates
+    // nothing in the usual case.
+    spares_.reserve(kSpareStackSize);
     payload_ = payload;
     normalCapacity_ = normalCapacity;
     capacity_ = normalCapacity;
+    ReserveEntries();
 }
 
-TBlockCache::Entries::const_iterator TBlockCache::LowerBound(std::int32_t offset) const {
-    return std::lower_bound(sorted_.begin(), sorted_.end(), offset,
-                            [](const std::unique_ptr<TBlock>& block, std::int32_t wanted) {
-                                return block->offset_ < wanted;
-                            });
+void TBlockCache::Grow(std::size_t by) {
+    capacity_ += by;
+    ReserveEntries();
 }
 
-TBlockCache::Entries::const_iterator TBlockCache::PlaceFor(std::int32_t offset) const {
-    if (sorted_.empty() || sorted_.back()->offset_ < offset)
-        return sorted_.end();
-    return LowerBound(offset);
-}
-
-TBlockCache::Entries::const_iterator TBlockCache::Position(const TBlock& block) const {
-    if (!sorted_.empty() && sorted_.front().get() == &block)
-        return sorted_.begin();
-    return LowerBound(block.offset_);
+void TBlockCache::ReserveEntries() {
+    // Room for every entry the capacity allows keeps inserting from
+    // allocating, so putting a spare back in cannot fail half-way.
+    try {
+        entries_.reserve(capacity_);
+    } catch (const std::bad_alloc&) {
+        RaiseCode(kOutOfMemory);
+    }
 }
 
 TBlock* TBlockCache::Peek(std::int32_t offset) const {
-    const auto found = LowerBound(offset);
-    return found != sorted_.end() && (*found)->offset_ == offset ? found->get() : nullptr;
+    const auto found = entries_.find(offset);
+    return found != entries_.end() ? found->second.get() : nullptr;
 }
 
 TBlock* TBlockCache::Find(std::int32_t offset) {
-    TBlock* block = newest_;
-    for (int i = 0; i < kRecentLookups && block != nullptr && block->offset_ != offset; ++i)
-        block = block->older_;
-    if (block == nullptr || block->offset_ != offset)
-        block = Peek(offset);
-    if (block != nullptr) {
+    TBlock* block = newest_ != nullptr && newest_->offset_ == offset ? newest_ : Peek(offset);
+    if (block != nullptr && block != newest_) {
         Unlink(*block);
         LinkNewest(*block);
     }
@@ -196,21 +178,43 @@ TBlock* TBlockCache::Find(std::int32_t offset) {
 }
 
 TBlock& TBlockCache::Add(std::int32_t offset) {
-    std::unique_ptr<TBlock> block = spares_.Pop();
-    if (!block) {
-        try {
-            block = std::make_unique<TBlock>(owner_, payload_);
-        } catch (const std::bad_alloc&) {
-            RaiseCode(kOutOfMemory);
-        }
+    if (!spares_.empty()) {
+        Node node = std::move(spares_.back());
+        spares_.pop_back();
+        return Enter(std::move(node), offset);
     }
-    block->Reset();
-    block->offset_ = offset;
-    block->pins_ = 0;
-    TBlock& added = *block;
-    sorted_.insert(PlaceFor(offset), std::move(block));
-    LinkNewest(added);
-    return added;
+    std::pair<Entries::iterator, bool> added;
+    try {
+        added = entries_.emplace(offset, std::make_unique<TBlock>(owner_, payload_));
+    } catch (const std::bad_alloc&) {
+        RaiseCode(kOutOfMemory);
+    }
+    if (!added.second)
+        RaiseCached();
+    return Welcome(*added.first->second, offset);
+}
+
+TBlock& TBlockCache::Enter(Node node, std::int32_t offset) {
+    node.key() = offset;
+    TBlock& block = *node.mapped();
+    auto inserted = entries_.insert(std::move(node));
+    if (!inserted.inserted) {
+        spares_.push_back(std::move(inserted.node));
+        RaiseCached();
+    }
+    return Welcome(block, offset);
+}
+
+TBlock& TBlockCache::Welcome(TBlock& block, std::int32_t offset) {
+    block.Reset();
+    block.offset_ = offset;
+    block.pins_ = 0;
+    LinkNewest(block);
+    return block;
+}
+
+void TBlockCache::RaiseCached() const {
+    RaiseRecorded(kBlobCorrupt, owner_.FileName(), "", "", "");
 }
 
 TBlock* TBlockCache::LeastRecentIdle() const {
@@ -221,45 +225,45 @@ TBlock* TBlockCache::LeastRecentIdle() const {
 }
 
 TBlock& TBlockCache::Reuse(TBlock& block, std::int32_t offset) {
-    auto entry = sorted_.begin() + (Position(block) - sorted_.begin());
-    std::unique_ptr<TBlock> owned = std::move(*entry);
-    sorted_.erase(entry);
     Unlink(block);
-    spares_.Push(std::move(owned));
-    return Add(offset);
+    return Enter(entries_.extract(block.offset_), offset);
 }
 
 void TBlockCache::Discard(TBlock& block) {
     Unlink(block);
-    sorted_.erase(Position(block));
+    entries_.erase(block.offset_);
 }
 
 std::vector<TBlock*> TBlockCache::InOffsetOrder() const {
     std::vector<TBlock*> blocks;
-    blocks.reserve(sorted_.size());
-    for (const auto& block : sorted_)
-        blocks.push_back(block.get());
+    blocks.reserve(entries_.size());
+    for (const auto& entry : entries_)
+        blocks.push_back(entry.second.get());
+    std::sort(blocks.begin(), blocks.end(),
+              [](const TBlock* a, const TBlock* b) { return a->offset_ < b->offset_; });
     return blocks;
 }
 
 void TBlockCache::DropAll() {
-    for (auto& block : sorted_)
-        spares_.Push(std::move(block));
-    sorted_.clear();
+    while (!entries_.empty())
+        spares_.push_back(entries_.extract(entries_.begin()));
     newest_ = nullptr;
     oldest_ = nullptr;
 }
 
 void TBlockCache::Trim() {
-    for (std::size_t i = sorted_.size(); i-- > 0 && sorted_.size() > normalCapacity_;) {
-        TBlock& block = *sorted_[i];
-        if (block.dirty_ || block.pins_ > 0)
-            continue;
-        Unlink(block);
-        spares_.Push(std::move(sorted_[i]));
-        sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (entries_.size() > normalCapacity_) {
+        const std::vector<TBlock*> blocks = InOffsetOrder();
+        for (auto at = blocks.rbegin(); at != blocks.rend() && entries_.size() > normalCapacity_;
+             ++at) {
+            TBlock& block = **at;
+            if (block.dirty_ || block.pins_ > 0)
+                continue;
+            Unlink(block);
+            spares_.push_back(entries_.extract(block.offset_));
+        }
     }
-    capacity_ = std::max(normalCapacity_, sorted_.size());
+    capacity_ = std::max(normalCapacity_, entries_.size());
 }
 
 void TBlockCache::Unlink(TBlock& block) {

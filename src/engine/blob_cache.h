@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/blob_block.h"
@@ -119,20 +119,7 @@ private:
     TBlock* block_ = nullptr;
 };
 
-// Block objects not in use, kept for the next cache entry rather than freed.
-class TBlockStack {
-public:
-    TBlockStack();
-    void Push(std::unique_ptr<TBlock> block) { blocks_.push_back(std::move(block)); }
-    // nullptr when empty.
-    std::unique_ptr<TBlock> Pop();
-    void Clear() { blocks_.clear(); }
-
-private:
-    std::vector<std::unique_ptr<TBlock>> blocks_;
-};
-
-// The cached blocks of one blob file, sorted by offset for lookup and chained
+// The cached blocks of one blob file, keyed by offset for lookup and chained
 // by recency for eviction. It only keeps the entries; when to evict, flush or
 // grow is the blob file's decision.
 class TBlockCache {
@@ -145,23 +132,23 @@ public:
     // bytes.
     void Configure(std::int32_t payload, std::size_t normalCapacity);
 
-    std::size_t Size() const { return sorted_.size(); }
+    std::size_t Size() const { return entries_.size(); }
     std::size_t Capacity() const { return capacity_; }
     std::size_t NormalCapacity() const { return normalCapacity_; }
-    bool IsFull() const { return sorted_.size() >= capacity_; }
-    void Grow(std::size_t by) { capacity_ += by; }
+    bool IsFull() const { return entries_.size() >= capacity_; }
+    void Grow(std::size_t by);
 
     // The block at `offset`, made the most recent; nullptr when not cached.
-    // The most recent few are tried before the sorted list.
     TBlock* Find(std::int32_t offset);
     // The block at `offset` without touching the recency chain.
     TBlock* Peek(std::int32_t offset) const;
-    // A zeroed block for `offset` from the spare stack, or a new one, added
-    // as the most recent. The caller sees to it that there is room.
+    // A zeroed block for `offset` from the spares, or a new one, added as
+    // the most recent. The caller sees to it that there is room and that
+    // `offset` is not cached; a cached one raises 8963.
     TBlock& Add(std::int32_t offset);
     // The least recently used block that is neither dirty nor pinned.
     TBlock* LeastRecentIdle() const;
-    // Gives an idle entry to `offset`: zeroed, re-sorted, most recent.
+    // Gives an idle entry to `offset`: zeroed, most recent.
     TBlock& Reuse(TBlock& block, std::int32_t offset);
     // Takes an entry out of the cache and frees it; allocates nothing.
     void Discard(TBlock& block);
@@ -177,27 +164,30 @@ public:
     void Trim();
 
 private:
-    // A deque, since appended blocks go in at the high end while the least
-    // recently used, at the low end, make room: a vector would move every
-    // entry for each of them.
-    using Entries = std::deque<std::unique_ptr<TBlock>>;
+    // Blocks are looked up on every fetch but listed in offset order only
+    // for a flush or a trim, so the entries are hashed and sorted on demand.
+    // An entry's map node goes with its block: reusing or dropping an entry
+    // allocates nothing.
+    using Entries = std::unordered_map<std::int32_t, std::unique_ptr<TBlock>>;
+    using Node = Entries::node_type;
 
-    Entries::const_iterator LowerBound(std::int32_t offset) const;
-    // Where a block for `offset` goes, and where `block` is: at either end
-    // most of the time, found there without a search.
-    Entries::const_iterator PlaceFor(std::int32_t offset) const;
-    Entries::const_iterator Position(const TBlock& block) const;
+    void ReserveEntries();
+    // Puts the node's block in for `offset`: zeroed, most recent.
+    TBlock& Enter(Node node, std::int32_t offset);
+    TBlock& Welcome(TBlock& block, std::int32_t offset);
+    // A block asked for in a second place for one offset: only a damaged
+    // chain leads there.
+    [[noreturn]] void RaiseCached() const;
     void Unlink(TBlock& block);
     void LinkNewest(TBlock& block);
-
     const TFileHandler& owner_;
     std::int32_t payload_ = 0;
     std::size_t normalCapacity_ = 0;
     std::size_t capacity_ = 0;
-    Entries sorted_;
+    Entries entries_;
     TBlock* newest_ = nullptr;
     TBlock* oldest_ = nullptr;
-    TBlockStack spares_;
+    std::vector<Node> spares_;
 };
 
 }  // namespace qm::engine
