@@ -147,9 +147,10 @@ public:
     // `before` (an object of the change's journal); the few other fields are
     // copied at once. An insert changes one count in each branch above its
     // leaf, so copying whole pages for undo would copy every branch's keys
-    // for nothing. A first change that inserts or removes one entry is only
-    // noted (a removed entry is kept alone), since most changes end with
-    // it: the parts are copied when a further change follows.
+    // for nothing. A first change that inserts or removes one entry, or
+    // sets one count, is only noted (a removed entry or a count is kept
+    // alone), since most changes end with it: the parts are copied when a
+    // further change follows.
     void KeepBefore(TPage& before);
     // Puts back what the page held at KeepBefore; the keeping ends.
     void RevertToKept();
@@ -170,7 +171,7 @@ private:
 
     // What the page's entries differ by from the kept state while no entry
     // part is copied.
-    enum class TEntryEdit : std::uint8_t { None, Inserted, Removed };
+    enum class TEntryEdit : std::uint8_t { None, Inserted, Removed, Counted };
 
     // Called before the given parts change.
     void Keep(std::uint8_t parts) {
@@ -219,7 +220,8 @@ private:
     // Where an open change keeps the parts it changes, and which it kept.
     TPage* before_ = nullptr;
     std::uint8_t kept_ = 0;
-    // An edit noted, not copied; a removed entry waits in before_'s parts.
+    // An edit noted, not copied; a removed entry or a count's first value
+    // waits in before_'s parts.
     TEntryEdit edit_ = TEntryEdit::None;
     int editAt_ = 0;
 };

@@ -42,9 +42,18 @@ void TPage::KeepParts(std::uint8_t parts) {
 }
 
 void TPage::KeepCurrent(std::uint8_t part) {
-    // The entry a noted insert added goes again as a whole.
-    if (edit_ == TEntryEdit::Inserted && current_ == editAt_)
+    // The entry a noted insert added goes again as a whole, and a noted
+    // count keeps the value it had first.
+    const bool noted = edit_ == TEntryEdit::Inserted ||
+                       (edit_ == TEntryEdit::Counted && part == kCountsPart);
+    if (noted && current_ == editAt_)
         return;
+    if (part == kCountsPart && before_ != nullptr && kept_ == 0 && edit_ == TEntryEdit::None) {
+        before_->counts_.assign(1, SubtreeCount(current_));
+        edit_ = TEntryEdit::Counted;
+        editAt_ = current_;
+        return;
+    }
     Keep(part);
 }
 
@@ -75,6 +84,14 @@ void TPage::KeepForRemoval() {
 }
 
 void TPage::CopyEditedEntries() {
+    if (edit_ == TEntryEdit::Counted) {
+        const std::int32_t count = before_->counts_.front();
+        before_->counts_ = counts_;
+        before_->counts_[static_cast<std::size_t>(editAt_ - 1)] = count;
+        edit_ = TEntryEdit::None;
+        kept_ = kCountsPart;
+        return;
+    }
     if (edit_ == TEntryEdit::Removed) {
         const std::vector<std::uint8_t> key = before_->keys_;
         const std::int32_t reference = before_->references_.front();
@@ -102,6 +119,8 @@ void TPage::RevertToKept() {
     if (edit_ == TEntryEdit::Removed)
         InsertEntry(editAt_, before_->keys_.data(), before_->references_.front(),
                     before_->counts_.front());
+    if (edit_ == TEntryEdit::Counted)
+        counts_[static_cast<std::size_t>(editAt_ - 1)] = before_->counts_.front();
     // The journal's object need not keep what it held: it is overwritten
     // at the next keeping.
     if ((kept_ & kKeysPart) != 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,57 @@ TEST_F(PageImageTest, BranchEntriesCarryChildAndSubtreeCount) {
     EXPECT_EQ(decoded.SubtreeTotal(), 12);
     EXPECT_EQ(decoded.KeysBefore(2), 4);
     EXPECT_EQ(Encoded(decoded), image);
+}
+
+// A change keeps what a page held before its first edit, and undoing it
+// puts that back whatever edits followed: each case starts with a count
+// set on a branch of five entries, which is noted rather than copied.
+TEST_F(PageImageTest, UndoPutsBackABranchWhateverFollowedItsFirstCount) {
+    const std::vector<std::pair<const char*, std::function<void(TPage&)>>> cases = {
+        {"nothing else", [](TPage&) {}},
+        {"the same count again",
+         [](TPage& page) { page.SetCurrentCount(page.SubtreeCount(3) - 1); }},
+        {"another entry's count",
+         [](TPage& page) {
+             page.SetCurrentPosition(5);
+             page.SetCurrentCount(99);
+         }},
+        {"the same entry's key",
+         [](TPage& page) { page.ReplaceCurrentKey(IntegerKey(4).data()); }},
+        {"the same entry's child", [](TPage& page) { page.SetCurrentReference(1234); }},
+        {"removing the counted entry", [](TPage& page) { page.RemoveCurrentEntry(); }},
+        {"removing an entry before it",
+         [](TPage& page) {
+             page.SetCurrentPosition(1);
+             page.RemoveCurrentEntry();
+         }},
+        {"inserting an entry before it",
+         [](TPage& page) {
+             page.SetCurrentPosition(1);
+             page.InsertAfterCurrent(IntegerKey(2).data());
+             page.SetCurrentCount(7);
+         }},
+        {"moving entries to a neighbour",
+         [](TPage& page) {
+             TPage neighbour;
+             neighbour.SetUp(0, MakeDescriptor(5, true), 12288);
+             neighbour.SetType(TPageType::Branch);
+             page.MoveTailTo(neighbour, 3);
+         }},
+    };
+    for (const auto& [what, follow] : cases) {
+        SCOPED_TRACE(what);
+        TPage page = MakePage(TPageType::Branch, {1, 3, 5, 7, 9});
+        const Bytes original = Encoded(page);
+        TPage before;
+        page.KeepBefore(before);
+        page.SetCurrentPosition(3);
+        page.SetCurrentCount(42);
+        follow(page);
+        page.RevertToKept();
+        EXPECT_EQ(Encoded(page), original);
+        EXPECT_EQ(page.SubtreeCount(3), 6);
+    }
 }
 
 TEST_F(PageImageTest, FreedPageKeepsOnlyItsTypeAndChainLink) {
