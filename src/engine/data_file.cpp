@@ -255,6 +255,14 @@ std::unique_ptr<TRecord> TDataFile::TakeCacheBuffer(std::int32_t number) {
     return record;
 }
 
+TRecord* TDataFile::CacheRecord(std::unique_ptr<TRecord> buffer) {
+    // A slot cached twice can only come from a damaged header.
+    TRecord* record = cache_.Insert(std::move(buffer));
+    if (record == nullptr)
+        Raise(kDataCorrupt);
+    return record;
+}
+
 TRecord* TDataFile::AppendSlot() {
     const std::int64_t number = header_.NextRecordNumber;
     if (number + 1 > kRecordNumberLimit || number * header_.RecordSize > kSlotBytesLimit) {
@@ -262,7 +270,7 @@ TRecord* TDataFile::AppendSlot() {
     }
     auto buffer = TakeCacheBuffer(header_.NextRecordNumber);
     Keep(header_.NextRecordNumber, nullptr);
-    TRecord* record = cache_.Insert(std::move(buffer));
+    TRecord* record = CacheRecord(std::move(buffer));
     record->Pin();
     ++statistics_.CacheHits;
     ++header_.NextRecordNumber;
@@ -300,7 +308,7 @@ TRecord* TDataFile::ReadRun(std::int32_t number, std::int32_t first, std::int32_
             ScrambleBytes(bytesOfSlot, kRecordScrambleStart);
         TRecord* record = cache_.Find(slot);
         if (record == nullptr) {
-            record = cache_.Insert(TakeCacheBuffer(slot));
+            record = CacheRecord(TakeCacheBuffer(slot));
             record->LoadFromFile(bytesOfSlot);
         } else if (!record->Dirty() && !record->Pinned()) {
             record->LoadFromFile(bytesOfSlot);
@@ -422,8 +430,7 @@ bool TDataFile::FlushRecords() {
                std::max<std::size_t>(1, header_.RecordSize));
     bool wrote = false;
     std::vector<TRecord*> group;
-    for (const auto& entry : cache_.InNumberOrder()) {
-        TRecord* record = entry.get();
+    for (TRecord* record : cache_.InNumberOrder()) {
         if (!record->Dirty() || record->Pinned() || run_.Covers(record->RecordNumber()) ||
             journal_.Holds(record->RecordNumber()))
             continue;

@@ -209,6 +209,8 @@ private:
     TRecord* ReadRun(std::int32_t number, std::int32_t first, std::int32_t count);
     TRecord* AppendSlot();
     std::unique_ptr<TRecord> TakeCacheBuffer(std::int32_t number);
+    // Puts a buffer in the cache; a slot cached already raises 8962.
+    TRecord* CacheRecord(std::unique_ptr<TRecord> buffer);
     void WriteGroup(const std::vector<TRecord*>& group);
     void ScrambleDescriptorBlock(std::span<std::uint8_t> block) const;
     // Notes a buffer about to be handed out during a change; a dirty one

@@ -1,61 +1,41 @@
 #include "engine/record_cache.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace qm::engine {
 
-TRecordCache::TEntries::iterator TRecordCache::LowerBound(std::int32_t number) {
-    return std::lower_bound(sorted_.begin(), sorted_.end(), number,
-                            [](const std::unique_ptr<TRecord>& entry, std::int32_t n) {
-                                return entry->RecordNumber() < n;
-                            });
-}
-
-TRecordCache::TEntries::iterator TRecordCache::PlaceFor(std::int32_t number) {
-    if (sorted_.empty() || sorted_.back()->RecordNumber() < number)
-        return sorted_.end();
-    return LowerBound(number);
-}
-
-TRecordCache::TEntries::iterator TRecordCache::Position(const TRecord* record) {
-    if (!sorted_.empty() && sorted_.front().get() == record)
-        return sorted_.begin();
-    auto found = LowerBound(record->RecordNumber());
-    while (found != sorted_.end() && found->get() != record)
-        ++found;
-    return found;
+void TRecordCache::SetCapacity(std::size_t capacity) {
+    capacity_ = capacity;
+    // Buckets for every entry the capacity allows, taken now rather than
+    // while records come and go.
+    entries_.reserve(capacity_);
 }
 
 TRecord* TRecordCache::Find(std::int32_t number) {
-    TRecord* recent = mostRecent_;
-    for (int i = 0; i < kRecentLookups && recent != nullptr; ++i, recent = recent->older_) {
-        if (recent->RecordNumber() == number) {
-            MakeMostRecent(recent);
-            return recent;
-        }
-    }
-    const auto found = LowerBound(number);
-    if (found == sorted_.end() || (*found)->RecordNumber() != number)
+    if (mostRecent_ != nullptr && mostRecent_->RecordNumber() == number)
+        return mostRecent_;
+    const auto found = entries_.find(number);
+    if (found == entries_.end())
         return nullptr;
-    MakeMostRecent(found->get());
-    return found->get();
+    MakeMostRecent(found->second.get());
+    return found->second.get();
 }
 
 TRecord* TRecordCache::Insert(std::unique_ptr<TRecord> record) {
     TRecord* entry = record.get();
-    sorted_.insert(PlaceFor(entry->RecordNumber()), std::move(record));
+    if (!entries_.emplace(entry->RecordNumber(), std::move(record)).second)
+        return nullptr;
     LinkAsMostRecent(entry);
     return entry;
 }
 
 std::unique_ptr<TRecord> TRecordCache::Remove(TRecord* record) {
-    const auto found = Position(record);
-    if (found == sorted_.end())
+    const auto found = entries_.find(record->RecordNumber());
+    if (found == entries_.end() || found->second.get() != record)
         return nullptr;
     Unlink(record);
-    std::unique_ptr<TRecord> owned = std::move(*found);
-    sorted_.erase(found);
+    std::unique_ptr<TRecord> owned = std::move(found->second);
+    entries_.erase(found);
     return owned;
 }
 
@@ -81,28 +61,40 @@ std::vector<TRecord*> TRecordCache::InRecencyOrder() const {
     return order;
 }
 
+std::vector<TRecord*> TRecordCache::InNumberOrder() const {
+    std::vector<TRecord*> order;
+    order.reserve(entries_.size());
+    for (const auto& entry : entries_)
+        order.push_back(entry.second.get());
+    std::sort(order.begin(), order.end(), [](const TRecord* a, const TRecord* b) {
+        return a->RecordNumber() < b->RecordNumber();
+    });
+    return order;
+}
+
 std::vector<std::unique_ptr<TRecord>> TRecordCache::TakeAll() {
-    std::vector<std::unique_ptr<TRecord>> all(std::make_move_iterator(sorted_.begin()),
-                                              std::make_move_iterator(sorted_.end()));
-    sorted_.clear();
+    std::vector<std::unique_ptr<TRecord>> all;
+    all.reserve(entries_.size());
+    for (auto& entry : entries_) {
+        entry.second->newer_ = nullptr;
+        entry.second->older_ = nullptr;
+        all.push_back(std::move(entry.second));
+    }
+    entries_.clear();
     mostRecent_ = nullptr;
     leastRecent_ = nullptr;
-    for (auto& record : all) {
-        record->newer_ = nullptr;
-        record->older_ = nullptr;
-    }
     return all;
 }
 
 std::vector<std::unique_ptr<TRecord>> TRecordCache::TrimTo(std::size_t count) {
     std::vector<std::unique_ptr<TRecord>> removed;
-    for (std::size_t i = sorted_.size(); i-- > 0 && sorted_.size() > count;) {
-        TRecord* record = sorted_[i].get();
-        if (record->Dirty() || record->Pinned())
-            continue;
-        Unlink(record);
-        removed.push_back(std::move(sorted_[i]));
-        sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (entries_.size() <= count)
+        return removed;
+    const std::vector<TRecord*> order = InNumberOrder();
+    for (auto at = order.rbegin(); at != order.rend() && entries_.size() > count; ++at) {
+        TRecord* record = *at;
+        if (!record->Dirty() && !record->Pinned())
+            removed.push_back(Remove(record));
     }
     return removed;
 }

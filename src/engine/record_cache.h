@@ -2,47 +2,43 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/record_buffer.h"
 
 namespace qm::engine {
 
-// The data file's cached record buffers: a list sorted by record number
-// for lookups and flushing in file order, and a recency chain for
-// eviction. The cache owns its entries; callers hold plain pointers to the
-// entries they have pinned.
+// The data file's cached record buffers: hashed by record number for
+// lookups, sorted only when they are flushed or trimmed in file order, and
+// chained by recency for eviction. The cache owns its entries; callers hold
+// plain pointers to the entries they have pinned.
 class TRecordCache {
 public:
     TRecordCache() = default;
     TRecordCache(const TRecordCache&) = delete;
     TRecordCache& operator=(const TRecordCache&) = delete;
 
-    std::size_t Size() const { return sorted_.size(); }
+    std::size_t Size() const { return entries_.size(); }
     std::size_t Capacity() const { return capacity_; }
-    void SetCapacity(std::size_t capacity) { capacity_ = capacity; }
-    bool Full() const { return sorted_.size() >= capacity_; }
+    void SetCapacity(std::size_t capacity);
+    bool Full() const { return entries_.size() >= capacity_; }
 
     // The cached buffer of slot `number`, made the most recently used, or
-    // nullptr. The last few used entries are looked at before searching.
+    // nullptr.
     TRecord* Find(std::int32_t number);
-    // Adds a buffer at its sorted place as the most recently used. Its
-    // number must not be cached already.
+    // Adds a buffer as the most recently used; nullptr, and the buffer
+    // dropped, when its number is cached already.
     TRecord* Insert(std::unique_ptr<TRecord> record);
     std::unique_ptr<TRecord> Remove(TRecord* record);
     void MakeMostRecent(TRecord* record);
 
     // The least recently used buffer that is neither dirty nor pinned.
     TRecord* LeastRecentlyUsedClean() const;
-    // Sorted by record number. A deque, since new records are appended at
-    // the high end while the least recently used, at the low end, make
-    // room: a vector would move every entry for each of them.
-    using TEntries = std::deque<std::unique_ptr<TRecord>>;
 
     // Entries in record number order.
-    const TEntries& InNumberOrder() const { return sorted_; }
+    std::vector<TRecord*> InNumberOrder() const;
     // Entries from most to least recently used.
     std::vector<TRecord*> InRecencyOrder() const;
 
@@ -53,17 +49,10 @@ public:
     std::vector<std::unique_ptr<TRecord>> TrimTo(std::size_t count);
 
 private:
-    static constexpr int kRecentLookups = 4;
-
-    TEntries::iterator LowerBound(std::int32_t number);
-    // Where a record numbered `number` goes, and where it is: at either end
-    // most of the time, found there without a search.
-    TEntries::iterator PlaceFor(std::int32_t number);
-    TEntries::iterator Position(const TRecord* record);
     void Unlink(TRecord* record);
     void LinkAsMostRecent(TRecord* record);
 
-    TEntries sorted_;
+    std::unordered_map<std::int32_t, std::unique_ptr<TRecord>> entries_;
     TRecord* mostRecent_ = nullptr;
     TRecord* leastRecent_ = nullptr;
     std::size_t capacity_ = 0;

@@ -62,7 +62,7 @@ protected:
 
     std::vector<std::int32_t> Cached() {
         std::vector<std::int32_t> numbers;
-        for (const auto& r : file_->RecordCache().InNumberOrder())
+        for (const TRecord* r : file_->RecordCache().InNumberOrder())
             numbers.push_back(r->RecordNumber());
         return numbers;
     }
