@@ -13,6 +13,10 @@ void TAbstractFile::Rename(std::string name) {
 
 int TAbstractFile::FindFileHandle(int handle) const {
     std::lock_guard guard(lock_);
+    return IndexOfHandle(handle);
+}
+
+int TAbstractFile::IndexOfHandle(int handle) const {
     for (std::size_t i = 0; i < handles_.size(); ++i) {
         if (handles_[i].number == handle) return static_cast<int>(i);
     }
@@ -20,13 +24,13 @@ int TAbstractFile::FindFileHandle(int handle) const {
 }
 
 TAbstractFile::Handle* TAbstractFile::FindHandle(int handle) {
-    const int index = FindFileHandle(handle);
+    const int index = IndexOfHandle(handle);
     return index < 0 ? nullptr : &handles_[static_cast<std::size_t>(index)];
 }
 
 int TAbstractFile::AddHandle() {
     int number = 1;
-    while (FindFileHandle(number) >= 0) ++number;
+    while (IndexOfHandle(number) >= 0) ++number;
     if (handles_.empty()) Attach();
     handles_.push_back(Handle{number, 0});
     return number;
@@ -46,7 +50,7 @@ int TAbstractFile::OpenFileHandle() {
 
 void TAbstractFile::CloseFileHandle(int handle) {
     std::lock_guard guard(lock_);
-    const int index = FindFileHandle(handle);
+    const int index = IndexOfHandle(handle);
     if (index < 0) return;
     handles_.erase(handles_.begin() + index);
     if (handles_.empty()) Detach();

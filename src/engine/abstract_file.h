@@ -101,7 +101,10 @@ private:
         std::int64_t length;
     };
 
+    // The handle lookups below run under the lock their callers hold: every
+    // read and write passes through them, so they take no lock of their own.
     int AddHandle();
+    int IndexOfHandle(int handle) const;
     Handle* FindHandle(int handle);
     std::int32_t ReadFrom(Handle* h, void* buffer, std::int32_t count);
     std::int32_t WriteFrom(Handle* h, const void* buffer, std::int32_t count);
