@@ -191,7 +191,7 @@ TBlock& TBlockCache::Add(std::int32_t offset) {
     }
     if (!added.second)
         RaiseCached();
-    return Welcome(*added.first->second, offset);
+    return Install(*added.first->second, offset);
 }
 
 TBlock& TBlockCache::Enter(Node node, std::int32_t offset) {
@@ -202,10 +202,10 @@ TBlock& TBlockCache::Enter(Node node, std::int32_t offset) {
         spares_.push_back(std::move(inserted.node));
         RaiseCached();
     }
-    return Welcome(block, offset);
+    return Install(block, offset);
 }
 
-TBlock& TBlockCache::Welcome(TBlock& block, std::int32_t offset) {
+TBlock& TBlockCache::Install(TBlock& block, std::int32_t offset) {
     block.Reset();
     block.offset_ = offset;
     block.pins_ = 0;

@@ -174,12 +174,14 @@ private:
     void ReserveEntries();
     // Puts the node's block in for `offset`: zeroed, most recent.
     TBlock& Enter(Node node, std::int32_t offset);
-    TBlock& Welcome(TBlock& block, std::int32_t offset);
+    // Zeroes an entry's block for `offset` and makes it the most recent.
+    TBlock& Install(TBlock& block, std::int32_t offset);
     // A block asked for in a second place for one offset: only a damaged
     // chain leads there.
     [[noreturn]] void RaiseCached() const;
     void Unlink(TBlock& block);
     void LinkNewest(TBlock& block);
+
     const TFileHandler& owner_;
     std::int32_t payload_ = 0;
     std::size_t normalCapacity_ = 0;

@@ -161,8 +161,7 @@ TEST_F(PageImageTest, UndoPutsBackABranchWhateverFollowedItsFirstCount) {
              page.SetCurrentPosition(5);
              page.SetCurrentCount(99);
          }},
-        {"the same entry's key",
-         [](TPage& page) { page.ReplaceCurrentKey(IntegerKey(4).data()); }},
+        {"the same entry's key", [](TPage& page) { page.ReplaceCurrentKey(IntegerKey(4).data()); }},
         {"the same entry's child", [](TPage& page) { page.SetCurrentReference(1234); }},
         {"removing the counted entry", [](TPage& page) { page.RemoveCurrentEntry(); }},
         {"removing an entry before it",
