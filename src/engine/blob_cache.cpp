@@ -6,6 +6,7 @@
 #include "engine/engine_error.h"
 #include "engine/engine_error_codes.h"
 #include "engine/file_handler.h"
+#include "engine/hashed_entries.h"
 
 namespace qm::engine {
 namespace {
@@ -235,13 +236,7 @@ void TBlockCache::Discard(TBlock& block) {
 }
 
 std::vector<TBlock*> TBlockCache::InOffsetOrder() const {
-    std::vector<TBlock*> blocks;
-    blocks.reserve(entries_.size());
-    for (const auto& entry : entries_)
-        blocks.push_back(entry.second.get());
-    std::sort(blocks.begin(), blocks.end(),
-              [](const TBlock* a, const TBlock* b) { return a->offset_ < b->offset_; });
-    return blocks;
+    return EntriesInKeyOrder(entries_);
 }
 
 void TBlockCache::DropAll() {

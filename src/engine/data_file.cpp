@@ -268,9 +268,10 @@ TRecord* TDataFile::AppendSlot() {
     if (number + 1 > kRecordNumberLimit || number * header_.RecordSize > kSlotBytesLimit) {
         Raise(kTableFull);
     }
-    auto buffer = TakeCacheBuffer(header_.NextRecordNumber);
+    // Cached before the journal notes it, so that a slot found cached
+    // already is refused before the change counts it as its own.
+    TRecord* record = CacheRecord(TakeCacheBuffer(header_.NextRecordNumber));
     Keep(header_.NextRecordNumber, nullptr);
-    TRecord* record = CacheRecord(std::move(buffer));
     record->Pin();
     ++statistics_.CacheHits;
     ++header_.NextRecordNumber;

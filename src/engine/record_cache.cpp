@@ -1,6 +1,10 @@
 #include "engine/record_cache.h"
 
-#include <algorithm>
+#include <new>
+
+#include "engine/engine_error.h"
+#include "engine/engine_error_codes.h"
+#include "engine/hashed_entries.h"
 
 namespace qm::engine {
 
@@ -8,7 +12,11 @@ void TRecordCache::SetCapacity(std::size_t capacity) {
     capacity_ = capacity;
     // Buckets for every entry the capacity allows, taken now rather than
     // while records come and go.
-    entries_.reserve(capacity_);
+    try {
+        entries_.reserve(capacity_);
+    } catch (const std::bad_alloc&) {
+        RaiseCode(kOutOfMemory);
+    }
 }
 
 TRecord* TRecordCache::Find(std::int32_t number) {
@@ -62,14 +70,7 @@ std::vector<TRecord*> TRecordCache::InRecencyOrder() const {
 }
 
 std::vector<TRecord*> TRecordCache::InNumberOrder() const {
-    std::vector<TRecord*> order;
-    order.reserve(entries_.size());
-    for (const auto& entry : entries_)
-        order.push_back(entry.second.get());
-    std::sort(order.begin(), order.end(), [](const TRecord* a, const TRecord* b) {
-        return a->RecordNumber() < b->RecordNumber();
-    });
-    return order;
+    return EntriesInKeyOrder(entries_);
 }
 
 std::vector<std::unique_ptr<TRecord>> TRecordCache::TakeAll() {
