@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +80,29 @@ TEST(GrowBuffer, LargeBuffersKeepTheirBytesAcrossEveryGrowth) {
         again->Grow(5 * kLarge);
         EXPECT_EQ(again->Data()[0], 9);
     }
+}
+
+// A large buffer lies on a boundary of its mapping size however it grows,
+// also when another mapping right behind it makes it move, so that the
+// system can move it by whole page tables.
+TEST(GrowBuffer, LargeBuffersStayAlignedWhenTheyMove) {
+    constexpr std::int64_t kLarge = TGrowBuffer::kMappedFrom;
+    const auto aligned = [](const TGrowBuffer& buffer) {
+        return reinterpret_cast<std::uintptr_t>(buffer.Data()) % kLarge == 0;
+    };
+    TGrowBuffer buffer(kFileContentsStep);
+    std::vector<TGrowBuffer> blockers;
+    for (const std::int64_t size : {kLarge + 1, 3 * kLarge, 5 * kLarge, 11 * kLarge}) {
+        buffer.Grow(size);
+        ASSERT_TRUE(aligned(buffer)) << size;
+        buffer.Data()[size - 1] = 7;
+        // Most likely mapped right behind the buffer, so the next growth
+        // cannot stay in place.
+        blockers.emplace_back(kFileContentsStep);
+        blockers.back().Grow(kLarge);
+    }
+    EXPECT_EQ(buffer.Data()[5 * kLarge - 1], 7);
+    EXPECT_EQ(buffer.Data()[11 * kLarge - 1], 7);
 }
 
 class MemoryFileTest : public ::testing::Test {
