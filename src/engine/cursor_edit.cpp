@@ -109,10 +109,10 @@ void TDataCursor::CheckUniqueKeys(std::span<const std::uint8_t> image,
     for (const TTableIndex& index : indexes_) {
         if (!index.Descriptor.Unique)
             continue;
-        const std::vector<std::uint8_t> key = BuildKey(index.Keys, image);
-        if (!old.empty() && key == BuildKey(index.Keys, old))
+        const TKeyImage key(index.Keys, image);
+        if (!old.empty() && key == TKeyImage(index.Keys, old))
             continue;
-        if (TreeOf(index.Number).FindKey(key.data(), TKeySearch::Exact).Matched)
+        if (TreeOf(index.Number).FindKey(key.Data(), TKeySearch::Exact).Matched)
             RaiseNamed(kKeyViolation, "", index.Descriptor.Name);
     }
 }
@@ -233,7 +233,7 @@ void TDataCursor::InsertNewRecord(std::span<std::uint8_t> image, bool reposition
         const bool reused = slot->IsDeleted();
         const auto oldState = BuildRecordStateKey(slot->Image());
         for (const TTableIndex& index : indexes_)
-            TreeOf(index.Number).InsertKey(BuildKey(index.Keys, record).data(), number);
+            TreeOf(index.Number).InsertKey(TKeyImage(index.Keys, record).Data(), number);
         slot->InitAsNew(false);
         slot->CopyFieldAreasFrom(record);
         slot->SetAutoIncValue(autoInc);
@@ -277,13 +277,13 @@ void TDataCursor::UpdateCurrentRecord(std::span<std::uint8_t> image, bool reposi
         PutAutoIncValue(record, stored->AutoIncValue());
         CheckUniqueKeys(record, record_);
         for (const TTableIndex& index : indexes_) {
-            const std::vector<std::uint8_t> newKey = BuildKey(index.Keys, record);
-            const std::vector<std::uint8_t> oldKey = BuildKey(index.Keys, record_);
+            const TKeyImage newKey(index.Keys, record);
+            const TKeyImage oldKey(index.Keys, record_);
             if (newKey == oldKey)
                 continue;
             TIndexTree tree = TreeOf(index.Number);
-            tree.DeleteKey(oldKey.data(), number);
-            tree.InsertKey(newKey.data(), number);
+            tree.DeleteKey(oldKey.Data(), number);
+            tree.InsertKey(newKey.Data(), number);
             keyChanged = true;
         }
         const std::vector<BlobSlot> previous = BlobSlotsOf(stored->Image());
@@ -325,7 +325,7 @@ void TDataCursor::RemoveCurrentRecord(std::span<const std::uint8_t> image) {
             TreeOf(index.Number).PrefetchHintedLeaf(number);
         TreeOf(kRecordStateIndex).PrefetchHintedLeaf(number);
         for (const TTableIndex& index : indexes_)
-            TreeOf(index.Number).DeleteKey(BuildKey(index.Keys, record_).data(), number);
+            TreeOf(index.Number).DeleteKey(TKeyImage(index.Keys, record_).Data(), number);
         const auto activeState = BuildRecordStateKey(stored->Image());
         auto deletedState = activeState;
         deletedState[0] = kRecordDeleted;

@@ -8,6 +8,8 @@
 
 namespace qm::engine {
 
+class TRecordNumberOrder;
+
 // One entry of the order a cursor moves in, and where it was found.
 struct TOrderEntry {
     // 1-based position in the whole order.
@@ -35,6 +37,9 @@ struct TFoundEntry {
 class TCursorOrder {
 public:
     virtual ~TCursorOrder() = default;
+
+    // This order as the record-number order; nullptr for an index order.
+    virtual TRecordNumberOrder* AsRecordNumberOrder() { return nullptr; }
 
     virtual std::size_t KeyLength() const = 0;
     // -1, 0 or +1 over the first `length` bytes, in this order.

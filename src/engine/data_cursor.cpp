@@ -201,7 +201,7 @@ bool TDataCursor::UsesRecordNumberOrder(int index) const {
 }
 
 TRecordNumberOrder* TDataCursor::RecordOrder() const {
-    return dynamic_cast<TRecordNumberOrder*>(order_.get());
+    return order_ ? order_->AsRecordNumberOrder() : nullptr;
 }
 
 std::unique_ptr<TCursorOrder> TDataCursor::MakeOrder(int index) {

@@ -68,6 +68,24 @@ void BuildKey(const KeyDefinition& definition, std::span<const std::uint8_t> rec
 std::vector<std::uint8_t> BuildKey(const KeyDefinition& definition,
                                    std::span<const std::uint8_t> record);
 
+// The key of a record built in place, for the edits that build a key for
+// every index of a record and are done with it at once.
+class TKeyImage {
+public:
+    TKeyImage(const KeyDefinition& definition, std::span<const std::uint8_t> record)
+        : length_(definition.KeyLength) {
+        BuildKey(definition, record, bytes_);
+    }
+    const std::uint8_t* Data() const { return bytes_.data(); }
+    bool operator==(const TKeyImage& other) const {
+        return length_ == other.length_ && std::memcmp(Data(), other.Data(), length_) == 0;
+    }
+
+private:
+    std::array<std::uint8_t, kMaxKeyLength> bytes_;
+    std::size_t length_;
+};
+
 // The record-state key: status byte, then the auto-increment value.
 std::array<std::uint8_t, kRecordStateKeyLength> RecordStateKey(std::uint8_t status,
                                                                std::int32_t autoIncValue);

@@ -21,6 +21,8 @@ public:
     void RemoveRecord(std::int32_t number) { active_.Erase(number); }
     void Clear() { active_.Clear(); }
 
+    TRecordNumberOrder* AsRecordNumberOrder() override { return this; }
+
     std::size_t KeyLength() const override { return kBookmarkSize; }
     int Compare(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) const override;
     std::vector<std::uint8_t> KeyOf(std::span<const std::uint8_t> record,
