@@ -1,12 +1,10 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <unordered_set>
+#include <memory>
 #include <vector>
 
 namespace qm::engine {
@@ -23,9 +21,9 @@ using TChangeStep = std::function<void()>;
 // the objects it took in hand (others it may write to make room), so undo
 // puts the kept ones back and drops the others from the cache. Objects are
 // told apart by a number of the file's choosing (a record number, an
-// offset); entries keep their storage from one change to the next, and
-// their place while the change adds more, so that an object may go on
-// filling its entry as it changes.
+// offset; never negative); entries keep their storage from one change to
+// the next, and their place while the change adds more, so that an object
+// may go on filling its entry as it changes.
 template <typename TSaved>
 class TChangeJournal {
 public:
@@ -35,6 +33,8 @@ public:
         bool Kept = false;
         TSaved Before{};
     };
+
+    TChangeJournal() : slots_(kFewestSlots, kNoKey) {}
 
     bool IsOpen() const { return open_; }
 
@@ -47,8 +47,10 @@ public:
         step_ = nullptr;
         // An everyday change takes a few objects; the room a large one took
         // goes back rather than staying with the table.
-        if (used_ > kScannedKeys)
-            std::unordered_set<std::int64_t>().swap(keySet_);
+        if (slots_.size() > kFewestSlots)
+            std::vector<std::int64_t>(kFewestSlots, kNoKey).swap(slots_);
+        else
+            std::fill(slots_.begin(), slots_.end(), kNoKey);
         if (entries_.size() > kKeptEntries)
             entries_.resize(kKeptEntries);
         used_ = 0;
@@ -56,14 +58,7 @@ public:
 
     // Whether the open change took the object in hand: its file must not
     // write it before the change ends.
-    bool Holds(std::int64_t key) const {
-        if (!open_)
-            return false;
-        if (used_ > kScannedKeys)
-            return keySet_.contains(key);
-        const auto end = keys_.begin() + static_cast<std::ptrdiff_t>(used_);
-        return std::find(keys_.begin(), end, key) != end;
-    }
+    bool Holds(std::int64_t key) const { return open_ && slots_[SlotOf(key)] == key; }
 
     // A change is about to take an object in hand.
     void Step() const {
@@ -74,20 +69,20 @@ public:
     // The entry to fill with the object's state, or nullptr when no change is
     // open or the object is in the journal already.
     TEntry* Enter(std::int64_t key, bool kept) {
-        if (!open_ || Holds(key))
+        if (!open_)
             return nullptr;
-        if (used_ == entries_.size())
-            entries_.emplace_back();
-        // A few keys are found fastest by looking at each; a large change
-        // gets a set of them.
-        if (used_ < kScannedKeys) {
-            keys_[used_] = key;
-        } else {
-            if (used_ == kScannedKeys)
-                keySet_.insert(keys_.begin(), keys_.end());
-            keySet_.insert(key);
+        std::size_t slot = SlotOf(key);
+        if (slots_[slot] == key)
+            return nullptr;
+        // At most half the slots are taken, so probes stay short.
+        if (2 * (used_ + 1) > slots_.size()) {
+            Rehash(2 * slots_.size());
+            slot = SlotOf(key);
         }
-        TEntry& entry = entries_[used_++];
+        slots_[slot] = key;
+        if (used_ == entries_.size())
+            entries_.push_back(std::make_unique<TEntry>());
+        TEntry& entry = *entries_[used_++];
         entry.Key = key;
         entry.Kept = kept;
         return &entry;
@@ -97,30 +92,50 @@ public:
     template <typename TUndo>
     void UndoEach(TUndo undo) {
         for (std::size_t i = used_; i-- > 0;)
-            undo(entries_[i]);
+            undo(*entries_[i]);
     }
 
     // In the order they were entered.
     template <typename TVisit>
     void EachEntry(TVisit visit) {
         for (std::size_t i = 0; i < used_; ++i)
-            visit(entries_[i]);
+            visit(*entries_[i]);
     }
 
 private:
-    static constexpr std::size_t kScannedKeys = 32;
+    static constexpr std::int64_t kNoKey = -1;
+    static constexpr std::size_t kFewestSlots = 64;
     static constexpr std::size_t kKeptEntries = 64;
+
+    // The slot that holds `key`, or the free one where it would go: the
+    // keys lie in an open-addressed table, found by their hash and the
+    // slots after it.
+    std::size_t SlotOf(std::int64_t key) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = Hash(key) & mask;
+        while (slots_[slot] != key && slots_[slot] != kNoKey)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    static std::size_t Hash(std::int64_t key) {
+        // The high bits of a Fibonacci hash mix every bit of the key; page
+        // keys differ mostly in their middle bits.
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >>
+                                        32);
+    }
+    void Rehash(std::size_t slotCount) {
+        slots_.assign(slotCount, kNoKey);
+        for (std::size_t i = 0; i < used_; ++i)
+            slots_[SlotOf(entries_[i]->Key)] = entries_[i]->Key;
+    }
 
     bool open_ = false;
     const TChangeStep* step_ = nullptr;
-    std::deque<TEntry> entries_;
+    // A power of two in size; kNoKey marks a free slot.
+    std::vector<std::int64_t> slots_;
+    // Each entry on the heap, so that it stays in place as more come.
+    std::vector<std::unique_ptr<TEntry>> entries_;
     std::size_t used_ = 0;
-    // The keys of the first kScannedKeys entries side by side: the entries
-    // hold whole saved objects, so looking through their own keys touched
-    // a cache line for each.
-    std::array<std::int64_t, kScannedKeys> keys_{};
-    // The keys of the entries, once there are more than kScannedKeys.
-    std::unordered_set<std::int64_t> keySet_;
 };
 
 }  // namespace qm::engine
