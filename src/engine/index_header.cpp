@@ -122,6 +122,18 @@ bool PagesFit(const TIndexHeader& header, const TIndexDescriptor& d) {
     return PageFieldFits(header, d.RootPage) && PageFieldFits(header, d.FreePage);
 }
 
+// Calls `visit` with each descriptor slot in use in a header of
+// `secondaryCount` secondary indexes: the primary and secondary indexes'
+// and the record-state index's.
+template <typename TVisit>
+void ForEachSlotInUse(int secondaryCount, TVisit visit) {
+    const int last = std::min(secondaryCount, kDescriptorSlots - 1);
+    for (int i = 0; i <= last; ++i)
+        visit(i);
+    if (last < kRecordStateIndex)
+        visit(kRecordStateIndex);
+}
+
 }  // namespace
 
 bool IndexHeaderFits(const TIndexHeader& header, std::span<const FieldDescriptor> fields) {
@@ -162,10 +174,10 @@ TIndexHeaderLinks TIndexHeaderLinks::Of(const TIndexHeader& header) {
     links.RecordCount = header.RecordCount;
     links.SecondaryCount = header.SecondaryCount;
     links.NoPrimary = header.NoPrimary;
-    for (int i = 0; i < kDescriptorSlots; ++i) {
+    ForEachSlotInUse(header.SecondaryCount, [&](int i) {
         links.RootPages[i] = header.Descriptors[i].RootPage;
         links.FreePages[i] = header.Descriptors[i].FreePage;
-    }
+    });
     return links;
 }
 
@@ -175,10 +187,10 @@ void TIndexHeaderLinks::RestoreInto(TIndexHeader& header) const {
     header.RecordCount = RecordCount;
     header.SecondaryCount = SecondaryCount;
     header.NoPrimary = NoPrimary;
-    for (int i = 0; i < kDescriptorSlots; ++i) {
+    ForEachSlotInUse(SecondaryCount, [&](int i) {
         header.Descriptors[i].RootPage = RootPages[i];
         header.Descriptors[i].FreePage = FreePages[i];
-    }
+    });
 }
 
 }  // namespace qm::engine

@@ -42,7 +42,8 @@ struct TIndexHeader {
 // What editing records changes in a header: the counters, where pages are
 // and how many records there are. A change saves these to undo itself, not
 // the whole header with its index names and definitions, which only making
-// a table sets.
+// a table sets. Only the descriptors in use are saved: the primary and
+// secondary indexes and the record-state index.
 struct TIndexHeaderLinks {
     std::int32_t ChangeCounter = 0;
     std::int32_t NextPageOffset = 0;
