@@ -163,8 +163,7 @@ void TBlobBuffer::WriteBlob(std::int32_t stamp) {
     if (rest != 0) {
         if (trail.Follow(rest) != TBlobLink::Inside)
             file_.Fail(kBlobCorrupt);
-        FreeChainFrom(file_, file_.FetchBlockHeader(static_cast<std::int32_t>(rest)), oldStamp,
-                      trail);
+        FreeChainFrom(file_, static_cast<std::int32_t>(rest), oldStamp, trail);
         block->SetNext(0);
     }
     firstBlock_ = first;

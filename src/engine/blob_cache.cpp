@@ -91,10 +91,6 @@ void TBlock::Store(std::span<std::uint8_t> image) const {
     EncodeBlockImage(header_, data_, image);
 }
 
-void TBlock::StoreHeader(std::span<std::uint8_t, BlockHeader::kSize> image) const {
-    header_.EncodeTo(image);
-}
-
 void TBlock::SaveContents(TContents& into) const {
     into.Header = header_;
     into.HeaderOnly = headerOnly_;

@@ -75,7 +75,6 @@ public:
     // Writes the block's file image (one block long); the caller marks the
     // block clean once the image has reached the file.
     void Store(std::span<std::uint8_t> image) const;
-    void StoreHeader(std::span<std::uint8_t, BlockHeader::kSize> image) const;
     void MarkClean() { dirty_ = false; }
     // A block taken for new use: header and data zero, clean.
     void Reset();

@@ -12,11 +12,10 @@ constexpr const char* kBadFirstBlock = "Invalid BLOB offset in BLOB file for phy
 constexpr const char* kBadLink = "Invalid intra-block pointer in BLOB file for physical record # ";
 constexpr const char* kLoop = "Recursive intra-block pointer in BLOB file for physical record # ";
 
-void FreeBlocks(TBlobFile& file, const TChainWalk& walk) {
-    for (std::size_t i = 0; i < walk.PinnedCount; ++i)
-        file.FreeBlock(*walk.Pinned[i]);
-    for (const std::int32_t offset : walk.Later)
-        file.FreeBlock(*file.FetchBlockHeader(offset));
+// Frees the walked blocks in chain order; the first keeps `stamp`.
+void FreeBlocks(TBlobFile& file, const TChainWalk& walk, std::uint32_t stamp) {
+    for (std::size_t i = 0; i < walk.Count(); ++i)
+        file.FreeBlockAt(walk[i].Offset, walk[i].Header, i == 0 ? stamp : walk[i].Header.Stamp);
 }
 
 }  // namespace
@@ -43,20 +42,21 @@ bool TBlobChainTrail::Meet(std::uint32_t offset) {
     return met_.insert(offset).second;
 }
 
-void TChainWalk::Add(TBlockPin block) {
-    if (PinnedCount < kPinnedBlocks)
-        Pinned[PinnedCount++] = std::move(block);
+void TChainWalk::Add(const TChainBlock& block) {
+    if (count_ < kListedInPlace)
+        inPlace_[count_] = block;
     else
-        Later.push_back(block->Offset());
+        later_.push_back(block);
+    ++count_;
 }
 
-TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp,
+TChainWalk WalkChain(TBlobFile& file, const TChainBlock& start, std::uint32_t stamp,
                      TBlobChainTrail& trail) {
     TChainWalk walk;
-    TBlockPin current = std::move(start);
+    TChainBlock current = start;
     for (;;) {
-        const std::uint32_t next = current->Next();
-        walk.Add(std::move(current));
+        walk.Add(current);
+        const std::uint32_t next = current.Header.Next;
         const TBlobLink link = trail.Follow(next);
         if (link == TBlobLink::End)
             return walk;
@@ -64,21 +64,24 @@ TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp,
             walk.Fault = link == TBlobLink::Revisited ? TChainFault::Loop : TChainFault::BadLink;
             return walk;
         }
-        current = file.FetchBlockHeader(static_cast<std::int32_t>(next));
-        if (current->Stamp() != stamp) {
+        current.Offset = static_cast<std::int32_t>(next);
+        current.Header = file.ReadBlockHeaderAt(current.Offset);
+        if (current.Header.Stamp != stamp) {
             walk.Fault = TChainFault::BadLink;
             return walk;
         }
     }
 }
 
-void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail) {
-    if (start->Stamp() != stamp)
+void FreeChainFrom(TBlobFile& file, std::int32_t start, std::uint32_t stamp,
+                   TBlobChainTrail& trail) {
+    const TChainBlock head{start, file.ReadBlockHeaderAt(start)};
+    if (head.Header.Stamp != stamp)
         file.Fail(kBlobCorrupt);
-    const TChainWalk walk = WalkChain(file, std::move(start), stamp, trail);
+    const TChainWalk walk = WalkChain(file, head, stamp, trail);
     if (walk.Fault != TChainFault::None)
         file.Fail(kBlobCorrupt);
-    FreeBlocks(file, walk);
+    FreeBlocks(file, walk, stamp);
 }
 
 std::int32_t FreeBlobChain(TBlobFile& file, std::int32_t first, std::int32_t stamp,
@@ -97,21 +100,19 @@ std::int32_t FreeBlobChain(TBlobFile& file, std::int32_t first, std::int32_t sta
         problem(kBadFirstBlock);
         return kept;
     }
-    TBlockPin head = file.FetchBlockHeader(first);
     const std::uint32_t expected = static_cast<std::uint32_t>(stamp);
-    const std::uint32_t chainStamp = head->Stamp();
+    const TChainBlock head{first, file.ReadBlockHeaderAt(first)};
+    const std::uint32_t chainStamp = head.Header.Stamp;
     if (chainStamp != expected && !options.TolerateStamps) {
         problem(kBadFirstBlock);
         return kept;
     }
-    const TChainWalk walk = WalkChain(file, std::move(head), chainStamp, trail);
+    const TChainWalk walk = WalkChain(file, head, chainStamp, trail);
     if (walk.Fault != TChainFault::None)
         problem(walk.Fault == TChainFault::Loop ? kLoop : kBadLink);
     if (options.CheckOnly)
         return kept;
-    if (chainStamp != expected)
-        walk.Pinned[0]->SetStamp(expected);
-    FreeBlocks(file, walk);
+    FreeBlocks(file, walk, expected);
     return kept;
 }
 

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/blob_cache.h"
+#include "engine/blob_block.h"
 
 namespace qm::engine {
 
@@ -50,29 +50,43 @@ private:
 
 enum class TChainFault { None, BadLink, Loop };
 
-// Blocks of a chain in chain order, up to the first fault. The first few
-// stay pinned, so that freeing them needs no second lookup; a long chain's
-// further blocks are only listed rather than all held in the cache at once.
-struct TChainWalk {
-    static constexpr std::size_t kPinnedBlocks = 8;
-
-    std::array<TBlockPin, kPinnedBlocks> Pinned;
-    std::size_t PinnedCount = 0;
-    std::vector<std::int32_t> Later;
-    TChainFault Fault = TChainFault::None;
-
-    void Add(TBlockPin block);
+// One block a chain walk met, with its header as read.
+struct TChainBlock {
+    std::int32_t Offset = 0;
+    BlockHeader Header;
 };
 
-// Walks the chain from `start` (pinned, already on `trail`), stopping at
-// the first link that `trail` refuses or that leads to a block not stamped
-// `stamp`. Only the blocks' headers are read.
-TChainWalk WalkChain(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail);
+// Blocks of a chain in chain order, up to the first fault. A chain of a few
+// blocks is listed in place; a longer one's further blocks go on the heap.
+class TChainWalk {
+public:
+    void Add(const TChainBlock& block);
+    std::size_t Count() const { return count_; }
+    const TChainBlock& operator[](std::size_t i) const {
+        return i < kListedInPlace ? inPlace_[i] : later_[i - kListedInPlace];
+    }
 
-// Frees the chain from `start` (pinned, already on `trail`) in chain order,
-// so that its last block heads the free chain. A chain that is damaged
-// anywhere raises 8963 before any block is freed.
-void FreeChainFrom(TBlobFile& file, TBlockPin start, std::uint32_t stamp, TBlobChainTrail& trail);
+    TChainFault Fault = TChainFault::None;
+
+private:
+    static constexpr std::size_t kListedInPlace = 8;
+
+    std::array<TChainBlock, kListedInPlace> inPlace_;
+    std::vector<TChainBlock> later_;
+    std::size_t count_ = 0;
+};
+
+// Walks the chain from `start` (already on `trail`), stopping at the first
+// link that `trail` refuses or that leads to a block not stamped `stamp`.
+// Only the blocks' headers are read, and no cache entry is taken for them.
+TChainWalk WalkChain(TBlobFile& file, const TChainBlock& start, std::uint32_t stamp,
+                     TBlobChainTrail& trail);
+
+// Frees the chain from the block at `start` (already on `trail`) in chain
+// order, so that its last block heads the free chain. A chain that is
+// damaged anywhere raises 8963 before any block is freed.
+void FreeChainFrom(TBlobFile& file, std::int32_t start, std::uint32_t stamp,
+                   TBlobChainTrail& trail);
 
 // How FreeBlobChain treats the chain it walks.
 struct TChainFreeOptions {

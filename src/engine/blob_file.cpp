@@ -322,7 +322,13 @@ TBlockPin TBlobFile::AllocateBlock() {
 
 void TBlobFile::BeginChange(const TChangeStep* step) {
     headerBefore_ = header_;
+    rewritten_.clear();
     journal_.Open(step);
+}
+
+void TBlobFile::EndChange() {
+    rewritten_.clear();
+    journal_.Close();
 }
 
 void TBlobFile::Keep(std::int32_t offset, const TBlock* cached) {
@@ -341,8 +347,30 @@ void TBlobFile::UndoChange() {
         else
             cache_.Discard(*block);
     });
+    for (auto block = rewritten_.rbegin(); block != rewritten_.rend(); ++block)
+        WriteBlockHeader(block->Offset, block->Header);
+    rewritten_.clear();
     header_ = headerBefore_;
     journal_.Close();
+}
+
+void TBlobFile::FreeBlockAt(std::int32_t offset, const BlockHeader& stored, std::uint32_t stamp) {
+    if (!InMemory() || cache_.Peek(offset) != nullptr) {
+        // Through the cache, which writes nothing a change holds.
+        const TBlockPin block = FetchBlockHeader(offset);
+        block->SetStamp(stamp);
+        FreeBlock(*block);
+        return;
+    }
+    journal_.Step();
+    BlockHeader freed = stored;
+    freed.Stamp = stamp;
+    freed.Next = static_cast<std::uint32_t>(header_.FreeHead);
+    if (journal_.IsOpen())
+        rewritten_.push_back(TChainBlock{offset, stored});
+    WriteBlockHeader(offset, freed);
+    header_.FreeHead = offset;
+    header_.Modified = true;
 }
 
 void TBlobFile::FreeBlock(TBlock& block) {
@@ -399,13 +427,17 @@ void TBlobFile::WriteGroup(TBlock* const* blocks, std::size_t count) {
 }
 
 void TBlobFile::WriteHeaderOnly(TBlock& block) {
-    std::array<std::uint8_t, BlockHeader::kSize> image{};
-    block.StoreHeader(image);
-    if (encrypted_)
-        ScrambleBlockImage(image);
-    WriteAt(block.Offset(), image.data(), static_cast<std::int32_t>(image.size()));
+    WriteBlockHeader(block.Offset(), block.Header());
     block.MarkClean();
     ++stats_.RunWrites;
+}
+
+void TBlobFile::WriteBlockHeader(std::int32_t offset, const BlockHeader& header) {
+    std::array<std::uint8_t, BlockHeader::kSize> image{};
+    header.EncodeTo(image);
+    if (encrypted_)
+        ScrambleBlockImage(image);
+    WriteAt(offset, image.data(), static_cast<std::int32_t>(image.size()));
 }
 
 void TBlobFile::DropBlockCache() {

@@ -4,6 +4,7 @@
 
 #include "engine/blob_block.h"
 #include "engine/blob_cache.h"
+#include "engine/blob_chain.h"
 #include "engine/blob_header.h"
 #include "engine/change_journal.h"
 #include "engine/file_handler.h"
@@ -100,7 +101,16 @@ public:
     void PrefetchChain(std::int32_t offset);
     // A zeroed block for new use, the most recently freed one first.
     TBlockPin AllocateBlock();
-    // Pushes the block on the free chain; only its next link changes.
+    // Pushes the block at `offset`, whose header reads `stored`, on the free
+    // chain; only its next link and its stamp, which becomes `stamp`, change.
+    // A cached block changes in the cache. In a memory file any other has its
+    // header rewritten in place at once, the old one kept for the open change
+    // to put back (a write there cannot fail): freeing a chain then takes no
+    // cache entries, each of which would cost evicting and later writing
+    // another block.
+    void FreeBlockAt(std::int32_t offset, const BlockHeader& stored, std::uint32_t stamp);
+    // Pushes a block the caller holds on the free chain; only its next link
+    // changes.
     void FreeBlock(TBlock& block);
 
     // A change to the table's records: from BeginChange on, the header and every
@@ -109,7 +119,7 @@ public:
     // them go or UndoChange puts them back. `step` (may be empty) is called
     // before each block is handed out.
     void BeginChange(const TChangeStep* step);
-    void EndChange() { journal_.Close(); }
+    void EndChange();
     void UndoChange();
 
     // Writes back the dirty blocks that no one uses, one write per run of
@@ -155,6 +165,7 @@ private:
     void CompleteBlock(TBlock& block);
     void WriteGroup(TBlock* const* blocks, std::size_t count);
     void WriteHeaderOnly(TBlock& block);
+    void WriteBlockHeader(std::int32_t offset, const BlockHeader& header);
     // Notes a block about to be handed out during a change; a dirty one
     // (`cached`, nullptr when the block is new to the cache) is kept.
     void Keep(std::int32_t offset, const TBlock* cached);
@@ -172,6 +183,8 @@ private:
     TBlobFileStats stats_;
     TChangeJournal<TBlock::TContents> journal_;
     BlobFileHeader headerBefore_;
+    // Headers the open change rewrote in the file, as they were, in order.
+    std::vector<TChainBlock> rewritten_;
 };
 
 }  // namespace qm::engine

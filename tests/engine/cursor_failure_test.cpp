@@ -285,6 +285,43 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(t.cursor_->CountRecords(), CursorFailure::kLeafCapacity);
                      EXPECT_NE(t.cursor_->Table().BlobFile().Header().FreeHead, 0)
                          << "the body's blocks were freed";
+                 }},
+        EditCase{"DeleteFreeingABodyNoCacheHolds",
+                 // Blocks the cache lacks have their headers rewritten in the
+                 // file at once; a change cut short writes the old ones back.
+                 [](CursorFailure& t) {
+                     t.Articles(CursorFailure::kLeafCapacity + 1);
+                     // A body of many blocks, so that some rounds fail with
+                     // part of its chain freed.
+                     std::vector<std::uint8_t> image = t.ImageAt(4);
+                     t.WriteBody(image, std::string(6000, 'x'));
+                     t.cursor_->UpdateCurrentRecord(image, true, true);
+                     TDataTable& table = t.cursor_->Table();
+                     table.FlushTableFiles(false, true, true);
+                     table.DiscardTableBuffers(true, true);
+                     image = t.ImageAt(4);
+                     EXPECT_EQ(table.BlobFile().Cache().Size(), 0u);
+                     return image;
+                 },
+                 [](CursorFailure& t, std::vector<std::uint8_t>& image) {
+                     t.cursor_->RemoveCurrentRecord(image);
+                 },
+                 [](CursorFailure& t) {
+                     TBlobFile& blob = t.cursor_->Table().BlobFile();
+                     EXPECT_EQ(t.cursor_->CountRecords(), CursorFailure::kLeafCapacity);
+                     EXPECT_EQ(blob.Cache().Size(), 0u) << "freeing took no cache entries";
+                     // The body's blocks on the free chain, its last block
+                     // first, each linked to the one before it in the body.
+                     std::int32_t at = blob.Header().FreeHead;
+                     int freed = 0;
+                     for (; at != 0; ++freed) {
+                         const BlockHeader header = blob.ReadBlockHeaderAt(at);
+                         if (header.Next != 0) {
+                             EXPECT_EQ(header.Previous, header.Next) << "at " << at;
+                         }
+                         at = static_cast<std::int32_t>(header.Next);
+                     }
+                     EXPECT_EQ(freed, 13) << "6000 bytes in blocks of 494";
                  }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
