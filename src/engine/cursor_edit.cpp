@@ -267,6 +267,7 @@ void TDataCursor::UpdateCurrentRecord(std::span<std::uint8_t> image, bool reposi
     CheckRecord(record);
     const std::int32_t number = entry_->RecordNumber;
     bool keyChanged = false;
+    bool orderChanged = false;
     {
         TTableChange change(*table_);
         const TRecordPin stored = FetchPinned(number);
@@ -285,6 +286,7 @@ void TDataCursor::UpdateCurrentRecord(std::span<std::uint8_t> image, bool reposi
             tree.DeleteKey(oldKey.Data(), number);
             tree.InsertKey(newKey.Data(), number);
             keyChanged = true;
+            orderChanged = orderChanged || index.Number == currentIndex_;
         }
         const std::vector<BlobSlot> previous = BlobSlotsOf(stored->Image());
         stored->CopyFieldAreasFrom(record);
@@ -296,7 +298,13 @@ void TDataCursor::UpdateCurrentRecord(std::span<std::uint8_t> image, bool reposi
     }
     std::copy(record_.begin(), record_.end(), record.begin());
     FlushIfShared(keyChanged);
-    AfterEdit(order_->KeyOf(record_, number), reposition);
+    if (orderChanged) {
+        AfterEdit(order_->KeyOf(record_, number), reposition);
+    } else {
+        // The order's tree is as it was, and with it the cursor's entry and
+        // range; the record read is the one just written.
+        NoteOwnEdit();
+    }
     if (unlock)
         UnlockIfLocked(number);
 }
