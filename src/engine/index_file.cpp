@@ -251,10 +251,10 @@ TPageRef TIndexFile::HandOut(int index, TPage& cached) {
     return TPageRef(&cached);
 }
 
-TPageRef TIndexFile::LoadCachedPage(int index, std::int32_t offset) {
+TPageRef TIndexFile::LoadCachedPage(int index, std::int32_t offset, TPageUse use) {
     journal_.Step();
     RequireUsableIndex(index);
-    TPage* cached = IsPageOffset(offset) ? cache_.Find(index, offset) : nullptr;
+    TPage* cached = IsPageOffset(offset) ? cache_.Find(index, offset, use) : nullptr;
     return cached != nullptr ? HandOut(index, *cached) : TPageRef();
 }
 

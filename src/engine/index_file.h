@@ -76,7 +76,7 @@ public:
     TPageRef LoadStoredPage(int index, std::int32_t offset);
     // As LoadStoredPage for a page the cache holds; empty for any other
     // offset, which raises nothing.
-    TPageRef LoadCachedPage(int index, std::int32_t offset);
+    TPageRef LoadCachedPage(int index, std::int32_t offset, TPageUse use);
     // The root with its position at 1; empty when the index has no root.
     TPageRef LoadRoot(int index);
     // A pinned empty page for the index, from its free-page chain when
@@ -97,7 +97,7 @@ public:
     void SetPageCacheCapacity(int pages) { cache_.SetNormalCapacity(pages); }
     const TPageCache& PageCache() const { return cache_; }
     // Asks for a cached page ahead of its use; nothing for any other offset.
-    void PrefetchCachedPage(std::int32_t offset) { cache_.PrefetchPage(offset); }
+    void PrefetchCachedPage(std::int32_t offset, TPageUse use) { cache_.PrefetchPage(offset, use); }
     // Where the index's keys went, for the pages in the cache.
     TLeafHints& LeafHints(int index) { return hints_[static_cast<std::size_t>(index)]; }
 

@@ -306,15 +306,16 @@ TIndexTree::TPath TIndexTree::SearchedPath(const std::uint8_t* key) {
 }
 
 TIndexTree::TPath TIndexTree::HintedPath(const std::uint8_t* key, std::int32_t recordNumber) {
-    TPageRef leaf = file_.LoadCachedPage(index_, file_.LeafHints(index_).Find(recordNumber));
+    TPageRef leaf =
+        file_.LoadCachedPage(index_, file_.LeafHints(index_).Find(recordNumber), TPageUse::Search);
     if (!leaf || !leaf->IsLeaf() || leaf->Freed() || leaf->Count() == 0)
         return {};
     // Each parent comes in while the page below it is searched, and so
     // does the left neighbour, which mostly takes in or gives entries to a
     // leaf the removal leaves underfull.
-    file_.PrefetchCachedPage(leaf->ParentOffset());
+    file_.PrefetchCachedPage(leaf->ParentOffset(), TPageUse::Climb);
     if (leaf->UnderfullWithoutOne())
-        file_.PrefetchCachedPage(leaf->Previous());
+        file_.PrefetchCachedPage(leaf->Previous(), TPageUse::Search);
     bool matched = false;
     const int position = leaf->FindExact(key, order_, matched);
     if (!matched || leaf->Reference(position) != recordNumber)
@@ -326,10 +327,10 @@ TIndexTree::TPath TIndexTree::HintedPath(const std::uint8_t* key, std::int32_t r
         if (path.size() >= static_cast<std::size_t>(kMaxTreeDepth))
             return {};
         const TPage& child = *path.back();
-        TPageRef parent = file_.LoadCachedPage(index_, child.ParentOffset());
+        TPageRef parent = file_.LoadCachedPage(index_, child.ParentOffset(), TPageUse::Climb);
         if (!parent || parent->IsLeaf() || parent->Freed())
             return {};
-        file_.PrefetchCachedPage(parent->ParentOffset());
+        file_.PrefetchCachedPage(parent->ParentOffset(), TPageUse::Climb);
         const int entry = parent->PositionOf(child.Offset());
         if (entry == 0)
             return {};

@@ -38,7 +38,7 @@ public:
     // Asks for the leaf the index last saw the record's key go to, which a
     // delete of the record starts from.
     void PrefetchHintedLeaf(std::int32_t recordNumber) {
-        file_.PrefetchCachedPage(file_.LeafHints(index_).Find(recordNumber));
+        file_.PrefetchCachedPage(file_.LeafHints(index_).Find(recordNumber), TPageUse::Search);
     }
     // Descends with one of the page searches; no leaf when the index is empty.
     TKeyPosition FindKey(const std::uint8_t* key, TKeySearch search);

@@ -76,6 +76,8 @@ public:
     const std::uint8_t* Key(int position) const;
     // Where the keys lie, one after the other.
     const std::uint8_t* KeyArea() const { return keys_.data(); }
+    const std::int32_t* ReferenceArea() const { return references_.data(); }
+    const std::int32_t* CountArea() const { return counts_.data(); }
     std::int32_t Reference(int position) const { return references_[position - 1]; }
     std::int32_t SubtreeCount(int position) const { return counts_[position - 1]; }
     // The first position whose entry refers to `reference`; 0 when none does.

@@ -45,19 +45,24 @@ TPage* TPageCache::Peek(int index, std::int32_t offset) {
     return slot->page.get();
 }
 
-void TPageCache::Prefetch(const TSlot& slot) {
+void TPageCache::Prefetch(const TSlot& slot, TPageUse use) {
     const auto* object = reinterpret_cast<const char*>(slot.page.get());
     for (std::size_t at = 0; at < sizeof(TPage); at += kLine)
         PrefetchLine(object + at);
+    if (use == TPageUse::Climb) {
+        PrefetchLine(slot.references);
+        PrefetchLine(slot.counts);
+        return;
+    }
     for (std::uint32_t key = 0; key < slot.keysToPrefetch; ++key)
         PrefetchLine(slot.keys + std::size_t{key} * slot.keyStride);
 }
 
-TPage* TPageCache::Find(int index, std::int32_t offset) {
+TPage* TPageCache::Find(int index, std::int32_t offset, TPageUse use) {
     const TSlot* found = Slot(offset);
     if (found == nullptr || !found->page)
         return nullptr;
-    Prefetch(*found);
+    Prefetch(*found, use);
     TPage* page = found->page.get();
     if (page->IndexNumber() != index)
         return nullptr;
@@ -113,6 +118,8 @@ TPage* TPageCache::Insert(std::unique_ptr<TPage> page) {
     TSlot& s = At(slot);
     s.page = std::move(page);
     s.keys = raw->KeyArea();
+    s.references = raw->ReferenceArea();
+    s.counts = raw->CountArea();
     // Where each key starts, up to what a page holds; short keys lie close
     // together and their first lines bring many. More requests than the
     // processor keeps in flight would only stall it.

@@ -10,6 +10,10 @@
 
 namespace qm::engine {
 
+// What a caller reads of a page it asks for next: the keys, to search them,
+// or the references and counts, to climb through the page to its parent.
+enum class TPageUse { Search, Climb };
+
 // The decoded pages of one index file: each cached page under its offset
 // (a page of the file belongs to one index at a time), and per index
 // number a recently-used list and a capacity. Page objects that leave the
@@ -34,14 +38,14 @@ public:
     static constexpr int kEveryPage = 1 << 30;
 
     // The cached page of the index at `offset`, made the most recent.
-    TPage* Find(int index, std::int32_t offset);
+    TPage* Find(int index, std::int32_t offset, TPageUse use = TPageUse::Search);
     // The cached page of the index at `offset`, its place in the
     // recently-used list left as it is.
     TPage* Peek(int index, std::int32_t offset);
     // Asks for the cached page at `offset` ahead of its use, if there is one.
-    void PrefetchPage(std::int32_t offset) {
+    void PrefetchPage(std::int32_t offset, TPageUse use) {
         if (const TSlot* slot = Slot(offset); slot != nullptr && slot->page)
-            Prefetch(*slot);
+            Prefetch(*slot, use);
     }
     // Whether some other index caches a page at `offset`.
     bool HeldByOtherIndex(int index, std::int32_t offset) const;
@@ -92,13 +96,16 @@ private:
     static constexpr std::int32_t kNoSlot = -1;
 
     // A page number's cached page and its neighbours in its index's
-    // recently-used list, and where the page's keys were when it came in
-    // (only ever a hint: the page may have moved them since).
+    // recently-used list, and where the page's keys, references and counts
+    // were when it came in (only ever a hint: the page may have moved them
+    // since).
     struct TSlot {
         std::unique_ptr<TPage> page;
         std::int32_t newer = kNoSlot;
         std::int32_t older = kNoSlot;
         const std::uint8_t* keys = nullptr;
+        const std::int32_t* references = nullptr;
+        const std::int32_t* counts = nullptr;
         // How far apart the keys' first lines lie and how many to ask for,
         // figured once as the page comes in rather than at every lookup.
         std::uint32_t keyStride = 0;
@@ -124,10 +131,12 @@ private:
         return page.Offset() / static_cast<std::int32_t>(kIndexBlockSize);
     }
     TSlot& At(std::int32_t slot) { return slots_[static_cast<std::size_t>(slot)]; }
-    // Asks for the page's object and the leading bytes of its keys at once:
-    // a search reads them next, and in a large index they are mostly not
-    // in the processor's cache, each otherwise a wait of its own.
-    static void Prefetch(const TSlot& slot);
+    // Asks for the page's object and what `use` reads of it at once: in a
+    // large index they are mostly not in the processor's cache, each
+    // otherwise a wait of its own. A search reads the leading bytes of the
+    // keys; a climb finds the child among the references and changes its
+    // count, and reads no key.
+    static void Prefetch(const TSlot& slot, TPageUse use);
     void Unlink(TIndexPages& list, std::int32_t slot);
     void LinkNewest(TIndexPages& list, std::int32_t slot);
     std::unique_ptr<TPage> Remove(TPage* page);
