@@ -77,7 +77,8 @@ void TPage::SetUp(int indexNumber, const TIndexDescriptor& descriptor, std::int3
 }
 
 void TPage::ClearEntries() {
-    Keep(kEntryParts);
+    if (Count() > 0)
+        LogRemoval(1, Count());
     keys_.clear();
     references_.clear();
     counts_.clear();
@@ -105,7 +106,7 @@ const std::uint8_t* TPage::Key(int position) const {
 }
 
 void TPage::InsertAfterCurrent(const std::uint8_t* key) {
-    KeepForInsert(current_ + 1);
+    LogInsertion(current_ + 1, 1);
     InsertEntry(current_ + 1, key, 0, 0);
     ++current_;
     changed_ = true;
@@ -130,26 +131,26 @@ void TPage::EraseEntry(int position) {
 }
 
 void TPage::SetCurrentReference(std::int32_t reference) {
-    KeepCurrent(kReferencesPart);
+    LogOverwrite(TEntryEdit::TKind::Referenced, current_);
     references_[current_ - 1] = reference;
     changed_ = true;
 }
 
 void TPage::SetCurrentCount(std::int32_t count) {
-    KeepCurrent(kCountsPart);
+    LogOverwrite(TEntryEdit::TKind::Counted, current_);
     counts_[current_ - 1] = count;
     changed_ = true;
 }
 
 void TPage::ReplaceCurrentKey(const std::uint8_t* key) {
-    KeepCurrent(kKeysPart);
+    LogOverwrite(TEntryEdit::TKind::Keyed, current_);
     std::memcpy(keys_.data() + static_cast<std::size_t>(current_ - 1) * keyLength_, key,
                 keyLength_);
     changed_ = true;
 }
 
 void TPage::RemoveCurrentEntry() {
-    KeepForRemoval();
+    LogRemoval(current_, 1);
     EraseEntry(current_);
     if (current_ > Count())
         current_ = Count();
@@ -175,8 +176,8 @@ std::int64_t TPage::KeysBefore(int position) const {
 }
 
 void TPage::MoveTailTo(TPage& to, int n) {
-    Keep(kEntryParts);
-    to.Keep(kEntryParts);
+    LogRemoval(Count() - n + 1, n);
+    to.LogInsertion(1, n);
     const auto first = static_cast<std::ptrdiff_t>(Count() - n);
     const auto keyFirst = first * static_cast<std::ptrdiff_t>(keyLength_);
     to.keys_.insert(to.keys_.begin(), keys_.begin() + keyFirst, keys_.end());
@@ -190,8 +191,8 @@ void TPage::MoveTailTo(TPage& to, int n) {
 }
 
 void TPage::MoveHeadTo(TPage& to, int n) {
-    Keep(kEntryParts);
-    to.Keep(kEntryParts);
+    LogRemoval(1, n);
+    to.LogInsertion(to.Count() + 1, n);
     const auto count = static_cast<std::ptrdiff_t>(n);
     const auto keyCount = count * static_cast<std::ptrdiff_t>(keyLength_);
     to.keys_.insert(to.keys_.end(), keys_.begin(), keys_.begin() + keyCount);

@@ -144,51 +144,38 @@ public:
     bool Freed() const { return freed_; }
     void SetFreed(bool freed) { freed_ = freed; }
 
-    // Undo of an open change. From KeepBefore on, the page's first change
-    // to its keys, its references or its counts copies that part into
-    // `before` (an object of the change's journal); the few other fields are
-    // copied at once. An insert changes one count in each branch above its
-    // leaf, so copying whole pages for undo would copy every branch's keys
-    // for nothing. A first change that inserts or removes one entry, or
-    // sets one count, is only noted (a removed entry or a count is kept
-    // alone), since most changes end with it: the parts are copied when a
-    // further change follows.
+    // Undo of an open change. From KeepBefore on, the page's few fields are
+    // copied into `before` (an object of the change's journal) at once, and
+    // each edit of its entries is logged there with what it overwrote or
+    // removed: an entry removed, a count or reference set, a key replaced,
+    // entries moved to a neighbour. Most changes edit a page once or twice,
+    // an entry or a count, so copying whole pages for undo would copy every
+    // page's keys for nothing.
     void KeepBefore(TPage& before);
-    // Puts back what the page held at KeepBefore; the keeping ends.
+    // Puts back what the page held at KeepBefore, undoing the logged edits
+    // latest first; the keeping ends.
     void RevertToKept();
     // The keeping ends and the page stays as it is.
-    void StopKeeping() {
-        before_ = nullptr;
-        kept_ = 0;
-        edit_ = TEntryEdit::None;
-    }
+    void StopKeeping() { before_ = nullptr; }
 
 private:
-    enum TPart : std::uint8_t {
-        kKeysPart = 1,
-        kReferencesPart = 2,
-        kCountsPart = 4,
-        kEntryParts = kKeysPart | kReferencesPart | kCountsPart
+    // One logged edit of the entries at `position`: `count` entries put in,
+    // taken out, or one entry's count, reference or key overwritten. What an
+    // edit took away lies at the end of the log's entry parts, the latest
+    // edit's last.
+    struct TEntryEdit {
+        enum class TKind : std::uint8_t { Inserted, Removed, Counted, Referenced, Keyed };
+        TKind Kind;
+        int Position;
+        int Count;
     };
 
-    // What the page's entries differ by from the kept state while no entry
-    // part is copied.
-    enum class TEntryEdit : std::uint8_t { None, Inserted, Removed, Counted };
-
-    // Called before the given parts change.
-    void Keep(std::uint8_t parts) {
-        if (before_ != nullptr && (parts & ~kept_) != 0)
-            KeepParts(parts);
-    }
-    void KeepParts(std::uint8_t parts);
-    // Called before a part of the current entry changes.
-    void KeepCurrent(std::uint8_t part);
-    // Called before an entry goes in at `position`, and before the current
-    // entry goes.
-    void KeepForInsert(int position);
-    void KeepForRemoval();
-    // Copies the entry parts as they were before the noted edit.
-    void CopyEditedEntries();
+    // Called before `count` entries go in at `position`, before `count` go
+    // from there, and before a part of the entry there changes.
+    void LogInsertion(int position, int count);
+    void LogRemoval(int position, int count);
+    void LogOverwrite(TEntryEdit::TKind kind, int position);
+    void Undo(const TEntryEdit& edit);
     void InsertEntry(int position, const std::uint8_t* key, std::int32_t reference,
                      std::int32_t count);
     void EraseEntry(int position);
@@ -219,13 +206,10 @@ private:
     int pins_ = 0;
     bool freed_ = false;
 
-    // Where an open change keeps the parts it changes, and which it kept.
+    // Where an open change logs the page's edits. In that object the entry
+    // parts hold what the edits took away, in the order they were logged.
     TPage* before_ = nullptr;
-    std::uint8_t kept_ = 0;
-    // An edit noted, not copied; a removed entry or a count's first value
-    // waits in before_'s parts.
-    TEntryEdit edit_ = TEntryEdit::None;
-    int editAt_ = 0;
+    std::vector<TEntryEdit> edits_;
 };
 
 // A pinned page, released when the reference goes.

@@ -1,8 +1,8 @@
-// The keeping of a page's parts for the undo of an open change.
+// The keeping of a page's edits for the undo of an open change.
+
+#include <algorithm>
 
 #include "engine/page.h"
-
-#include <vector>
 
 namespace qm::engine {
 
@@ -23,112 +23,103 @@ void TPage::CopyFieldsFrom(const TPage& other) {
 
 void TPage::KeepBefore(TPage& before) {
     before.CopyFieldsFrom(*this);
+    // The log keeps its room from one change to the next.
+    before.keys_.clear();
+    before.references_.clear();
+    before.counts_.clear();
+    before.edits_.clear();
     before_ = &before;
-    kept_ = 0;
-    edit_ = TEntryEdit::None;
 }
 
-void TPage::KeepParts(std::uint8_t parts) {
-    if (edit_ != TEntryEdit::None)
-        CopyEditedEntries();
-    const auto missing = static_cast<std::uint8_t>(parts & ~kept_);
-    if ((missing & kKeysPart) != 0)
-        before_->keys_ = keys_;
-    if ((missing & kReferencesPart) != 0)
-        before_->references_ = references_;
-    if ((missing & kCountsPart) != 0)
-        before_->counts_ = counts_;
-    kept_ |= missing;
+void TPage::LogInsertion(int position, int count) {
+    if (before_ != nullptr)
+        before_->edits_.push_back({TEntryEdit::TKind::Inserted, position, count});
 }
 
-void TPage::KeepCurrent(std::uint8_t part) {
-    // The entry a noted insert added goes again as a whole, and a noted
-    // count keeps the value it had first.
-    const bool noted = edit_ == TEntryEdit::Inserted ||
-                       (edit_ == TEntryEdit::Counted && part == kCountsPart);
-    if (noted && current_ == editAt_)
+void TPage::LogRemoval(int position, int count) {
+    if (before_ == nullptr)
         return;
-    if (part == kCountsPart && before_ != nullptr && kept_ == 0 && edit_ == TEntryEdit::None) {
-        before_->counts_.assign(1, SubtreeCount(current_));
-        edit_ = TEntryEdit::Counted;
-        editAt_ = current_;
-        return;
-    }
-    Keep(part);
+    const auto first = static_cast<std::ptrdiff_t>(position - 1);
+    const auto last = first + count;
+    const auto keyLength = static_cast<std::ptrdiff_t>(keyLength_);
+    before_->keys_.insert(before_->keys_.end(), keys_.begin() + first * keyLength,
+                          keys_.begin() + last * keyLength);
+    before_->references_.insert(before_->references_.end(), references_.begin() + first,
+                                references_.begin() + last);
+    before_->counts_.insert(before_->counts_.end(), counts_.begin() + first,
+                            counts_.begin() + last);
+    before_->edits_.push_back({TEntryEdit::TKind::Removed, position, count});
 }
 
-void TPage::KeepForInsert(int position) {
-    if (before_ == nullptr || kept_ == kEntryParts)
+void TPage::LogOverwrite(TEntryEdit::TKind kind, int position) {
+    if (before_ == nullptr)
         return;
-    if (kept_ != 0 || edit_ != TEntryEdit::None) {
-        KeepParts(kEntryParts);
-        return;
+    const auto at = static_cast<std::size_t>(position - 1);
+    switch (kind) {
+        case TEntryEdit::TKind::Counted:
+            before_->counts_.push_back(counts_[at]);
+            break;
+        case TEntryEdit::TKind::Referenced:
+            before_->references_.push_back(references_[at]);
+            break;
+        default: {
+            const std::uint8_t* key = Key(position);
+            before_->keys_.insert(before_->keys_.end(), key, key + keyLength_);
+            break;
+        }
     }
-    edit_ = TEntryEdit::Inserted;
-    editAt_ = position;
+    before_->edits_.push_back({kind, position, 1});
 }
 
-void TPage::KeepForRemoval() {
-    if (before_ == nullptr || kept_ == kEntryParts)
-        return;
-    if (kept_ != 0 || edit_ != TEntryEdit::None) {
-        KeepParts(kEntryParts);
-        return;
+void TPage::Undo(const TEntryEdit& edit) {
+    TPage& log = *before_;
+    const auto at = static_cast<std::size_t>(edit.Position - 1);
+    const auto first = static_cast<std::ptrdiff_t>(at);
+    const auto keyLength = static_cast<std::ptrdiff_t>(keyLength_);
+    switch (edit.Kind) {
+        case TEntryEdit::TKind::Inserted: {
+            const std::ptrdiff_t last = first + edit.Count;
+            keys_.erase(keys_.begin() + first * keyLength, keys_.begin() + last * keyLength);
+            references_.erase(references_.begin() + first, references_.begin() + last);
+            counts_.erase(counts_.begin() + first, counts_.begin() + last);
+            break;
+        }
+        case TEntryEdit::TKind::Removed: {
+            const auto keysFrom = log.keys_.end() - edit.Count * keyLength;
+            const auto referencesFrom = log.references_.end() - edit.Count;
+            const auto countsFrom = log.counts_.end() - edit.Count;
+            keys_.insert(keys_.begin() + first * keyLength, keysFrom, log.keys_.end());
+            references_.insert(references_.begin() + first, referencesFrom, log.references_.end());
+            counts_.insert(counts_.begin() + first, countsFrom, log.counts_.end());
+            log.keys_.erase(keysFrom, log.keys_.end());
+            log.references_.erase(referencesFrom, log.references_.end());
+            log.counts_.erase(countsFrom, log.counts_.end());
+            break;
+        }
+        case TEntryEdit::TKind::Counted:
+            counts_[at] = log.counts_.back();
+            log.counts_.pop_back();
+            break;
+        case TEntryEdit::TKind::Referenced:
+            references_[at] = log.references_.back();
+            log.references_.pop_back();
+            break;
+        case TEntryEdit::TKind::Keyed: {
+            const auto from = log.keys_.end() - keyLength;
+            std::copy(from, log.keys_.end(), keys_.begin() + first * keyLength);
+            log.keys_.erase(from, log.keys_.end());
+            break;
+        }
     }
-    const std::uint8_t* key = Key(current_);
-    before_->keys_.assign(key, key + keyLength_);
-    before_->references_.assign(1, Reference(current_));
-    before_->counts_.assign(1, SubtreeCount(current_));
-    edit_ = TEntryEdit::Removed;
-    editAt_ = current_;
-}
-
-void TPage::CopyEditedEntries() {
-    if (edit_ == TEntryEdit::Counted) {
-        const std::int32_t count = before_->counts_.front();
-        before_->counts_ = counts_;
-        before_->counts_[static_cast<std::size_t>(editAt_ - 1)] = count;
-        edit_ = TEntryEdit::None;
-        kept_ = kCountsPart;
-        return;
-    }
-    if (edit_ == TEntryEdit::Removed) {
-        const std::vector<std::uint8_t> key = before_->keys_;
-        const std::int32_t reference = before_->references_.front();
-        const std::int32_t count = before_->counts_.front();
-        before_->keys_ = keys_;
-        before_->references_ = references_;
-        before_->counts_ = counts_;
-        before_->InsertEntry(editAt_, key.data(), reference, count);
-    } else {
-        before_->keys_ = keys_;
-        before_->references_ = references_;
-        before_->counts_ = counts_;
-        before_->EraseEntry(editAt_);
-    }
-    edit_ = TEntryEdit::None;
-    kept_ = kEntryParts;
 }
 
 void TPage::RevertToKept() {
     if (before_ == nullptr)
         return;
     CopyFieldsFrom(*before_);
-    if (edit_ == TEntryEdit::Inserted)
-        EraseEntry(editAt_);
-    if (edit_ == TEntryEdit::Removed)
-        InsertEntry(editAt_, before_->keys_.data(), before_->references_.front(),
-                    before_->counts_.front());
-    if (edit_ == TEntryEdit::Counted)
-        counts_[static_cast<std::size_t>(editAt_ - 1)] = before_->counts_.front();
-    // The journal's object need not keep what it held: it is overwritten
-    // at the next keeping.
-    if ((kept_ & kKeysPart) != 0)
-        keys_.swap(before_->keys_);
-    if ((kept_ & kReferencesPart) != 0)
-        references_.swap(before_->references_);
-    if ((kept_ & kCountsPart) != 0)
-        counts_.swap(before_->counts_);
+    const std::vector<TEntryEdit>& edits = before_->edits_;
+    for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
+        Undo(*edit);
     StopKeeping();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,72 @@ TEST_F(PageImageTest, UndoPutsBackABranchWhateverFollowedItsFirstCount) {
         page.RevertToKept();
         EXPECT_EQ(Encoded(page), original);
         EXPECT_EQ(page.SubtreeCount(3), 6);
+    }
+}
+
+// Whatever run of edits a change makes to a branch and its neighbour
+// (entries put in and taken out, counts, children and keys overwritten,
+// entries moved either way between them, a page emptied), undoing it gives
+// back both pages as they were, byte for byte.
+TEST_F(PageImageTest, UndoPutsBackAnyRunOfEditsOnAPageAndItsNeighbour) {
+    std::mt19937 random(7);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < pick(1, 30); ++i)
+            ids.push_back(i * 2 + 1);
+        TPage page = MakePage(TPageType::Branch, ids);
+        TPage neighbour = MakePage(TPageType::Branch, {101, 103});
+        const Bytes original = Encoded(page);
+        const Bytes neighbourOriginal = Encoded(neighbour);
+        TPage before;
+        TPage neighbourBefore;
+        page.KeepBefore(before);
+        neighbour.KeepBefore(neighbourBefore);
+        for (int edit = pick(1, 12); edit > 0; --edit) {
+            TPage& target = pick(0, 3) == 0 ? neighbour : page;
+            TPage& other = &target == &page ? neighbour : page;
+            if (target.Count() == 0) {
+                target.SetCurrentPosition(0);
+                target.InsertAfterCurrent(IntegerKey(pick(0, 200)).data());
+                continue;
+            }
+            target.SetCurrentPosition(pick(1, target.Count()));
+            switch (pick(0, 7)) {
+                case 0:
+                    target.InsertAfterCurrent(IntegerKey(pick(0, 200)).data());
+                    target.SetCurrentCount(pick(1, 50));
+                    break;
+                case 1:
+                    target.RemoveCurrentEntry();
+                    break;
+                case 2:
+                    target.SetCurrentCount(pick(1, 50));
+                    break;
+                case 3:
+                    target.SetCurrentReference(pick(1, 5000));
+                    break;
+                case 4:
+                    target.ReplaceCurrentKey(IntegerKey(pick(0, 200)).data());
+                    break;
+                case 5:
+                    target.MoveTailTo(other, pick(1, target.Count()));
+                    break;
+                case 6:
+                    target.MoveHeadTo(other, pick(1, target.Count()));
+                    break;
+                default:
+                    target.RemoveAllEntries();
+                    break;
+            }
+        }
+        page.RevertToKept();
+        neighbour.RevertToKept();
+        ASSERT_EQ(Encoded(page), original);
+        ASSERT_EQ(Encoded(neighbour), neighbourOriginal);
     }
 }
 
