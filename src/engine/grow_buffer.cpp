@@ -33,6 +33,10 @@ std::uint8_t* ReserveAligned(std::size_t length) {
     if (lead > 0)
         munmap(start, lead);
     munmap(start + lead + length, kAlignment - lead);
+    // Large pages where the system gives them: fresh memory comes in 2 MB
+    // at a time instead of one fault per 4 KB, which under a virtual
+    // machine is most of what filling a large table costs.
+    madvise(start + lead, length, MADV_HUGEPAGE);
     return start + lead;
 }
 
