@@ -7,54 +7,14 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/aligned_mapping.h"
 #include "engine/engine_error.h"
 #include "engine/engine_error_codes.h"
 
 namespace qm::engine {
-namespace {
 
-constexpr std::size_t kAlignment = TGrowBuffer::kMappedFrom;
-
-// Fresh zeroed pages at an address that is a multiple of kAlignment.
-//
-// Mappings are kept on such boundaries, and are whole multiples of it long,
-// so that when one grows and the system moves it elsewhere, it can move
-// whole page tables rather than every page's entry one by one. Under some
-// virtual machines the second way costs the first touch of every page
-// moved a trip to the host, microseconds a page, long after the move.
-std::uint8_t* ReserveAligned(std::size_t length) {
-    void* area = mmap(nullptr, length + kAlignment, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED)
-        RaiseCode(kOutOfMemory);
-    auto* start = static_cast<std::uint8_t*>(area);
-    const std::size_t past = reinterpret_cast<std::uintptr_t>(start) % kAlignment;
-    const std::size_t lead = past == 0 ? 0 : kAlignment - past;
-    if (lead > 0)
-        munmap(start, lead);
-    munmap(start + lead + length, kAlignment - lead);
-    // Large pages where the system gives them: fresh memory comes in 2 MB
-    // at a time instead of one fault per 4 KB, which under a virtual
-    // machine is most of what filling a large table costs.
-    madvise(start + lead, length, MADV_HUGEPAGE);
-    return start + lead;
-}
-
-// The mapping at `bytes` grown to `length`: in place when the addresses
-// behind it are free, else moved onto a new aligned place.
-std::uint8_t* MoveMapping(std::uint8_t* bytes, std::size_t mapped, std::size_t length) {
-    if (mremap(bytes, mapped, length, 0) != MAP_FAILED)
-        return bytes;
-    std::uint8_t* target = ReserveAligned(length);
-    void* moved = mremap(bytes, mapped, length, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-    if (moved == MAP_FAILED) {
-        munmap(target, length);
-        RaiseCode(kOutOfMemory);
-    }
-    return static_cast<std::uint8_t*>(moved);
-}
-
-}  // namespace
+// Large buffers are mapped in whole aligned steps.
+static_assert(TGrowBuffer::kMappedFrom == static_cast<std::int64_t>(kMappingAlignment));
 
 std::int64_t RoundUpToStep(std::int64_t wanted, std::int64_t step) {
     return (wanted + step - 1) / step * step;
@@ -130,7 +90,7 @@ void TGrowBuffer::Reserve(std::int64_t wanted) {
 
 void TGrowBuffer::TFree::operator()(std::uint8_t* bytes) const {
     if (mapped > 0)
-        munmap(bytes, static_cast<std::size_t>(mapped));
+        UnmapAligned(bytes, static_cast<std::size_t>(mapped));
     else
         std::free(bytes);
 }
@@ -142,7 +102,7 @@ void TGrowBuffer::Reallocate(std::int64_t allocated) {
         allocated = RoundUpToStep(allocated, kMappedFrom);
     const auto length = static_cast<std::size_t>(allocated);
     if (mapped > 0) {
-        std::uint8_t* moved = MoveMapping(bytes_.get(), static_cast<std::size_t>(mapped), length);
+        std::uint8_t* moved = GrowAligned(bytes_.get(), static_cast<std::size_t>(mapped), length);
         bytes_.release();
         bytes_ = std::unique_ptr<std::uint8_t[], TFree>(moved, TFree{allocated});
         allocated_ = allocated;
@@ -150,7 +110,7 @@ void TGrowBuffer::Reallocate(std::int64_t allocated) {
     }
     std::unique_ptr<std::uint8_t[], TFree> bytes;
     if (allocated >= kMappedFrom) {
-        bytes = std::unique_ptr<std::uint8_t[], TFree>(ReserveAligned(length), TFree{allocated});
+        bytes = std::unique_ptr<std::uint8_t[], TFree>(MapAligned(length), TFree{allocated});
     } else {
         bytes.reset(static_cast<std::uint8_t*>(std::calloc(length, 1)));
         if (!bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <utility>
 #include <vector>
@@ -53,6 +54,11 @@ private:
 // number, a branch entry to a child page and the number of keys below it.
 class TPage {
 public:
+    // Entries are kept in the default heap, or in `memory` when given.
+    TPage() = default;
+    explicit TPage(std::pmr::memory_resource* memory)
+        : keys_(memory), references_(memory), counts_(memory) {}
+
     // Makes this an empty page of the given index at `offset`.
     void SetUp(int indexNumber, const TIndexDescriptor& descriptor, std::int32_t offset);
 
@@ -196,9 +202,9 @@ private:
     std::int32_t previous_ = 0;
     std::int32_t next_ = 0;
 
-    std::vector<std::uint8_t> keys_;
-    std::vector<std::int32_t> references_;
-    std::vector<std::int32_t> counts_;
+    std::pmr::vector<std::uint8_t> keys_;
+    std::pmr::vector<std::int32_t> references_;
+    std::pmr::vector<std::int32_t> counts_;
     int current_ = 1;
     int search_ = 1;
 

@@ -96,7 +96,7 @@ std::unique_ptr<TPage> TPageCache::TakeObject(int index, int looked) {
     TIndexPages& list = lists_[index];
     if (list.count < list.capacity) {
         if (pool_.empty())
-            return std::make_unique<TPage>();
+            return std::make_unique<TPage>(&memory_);
         auto page = std::move(pool_.back());
         pool_.pop_back();
         return page;
@@ -166,11 +166,9 @@ std::vector<TPage*> TPageCache::ChangedPages(const std::vector<int>& indexes) co
 }
 
 void TPageCache::DropAll() {
-    for (TSlot& slot : slots_) {
-        if (slot.page)
-            Recycle(std::move(slot.page));
-    }
     slots_.clear();
+    pool_.clear();
+    memory_.Release();
     for (TIndexPages& list : lists_) {
         list.newest = kNoSlot;
         list.oldest = kNoSlot;

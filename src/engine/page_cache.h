@@ -7,6 +7,7 @@
 
 #include "engine/index_header.h"
 #include "engine/page.h"
+#include "engine/page_memory.h"
 
 namespace qm::engine {
 
@@ -83,7 +84,7 @@ public:
         return pages;
     }
 
-    // Sends every page to the pool, changed or not.
+    // Frees every page, changed or not, and gives their memory back.
     void DropAll();
     // Shrinks each index back to the normal capacity, least recently used
     // first, keeping changed and pinned pages.
@@ -141,6 +142,8 @@ private:
     void LinkNewest(TIndexPages& list, std::int32_t slot);
     std::unique_ptr<TPage> Remove(TPage* page);
 
+    // Before the pages, which give their entries back to it as they go.
+    TPageMemory memory_;
     int normalCapacity_ = kNormalCapacity;
     std::array<TIndexPages, kDescriptorSlots> lists_;
     // By offset / kIndexBlockSize: lookups take constant time however many

@@ -1,0 +1,104 @@
+#include "engine/page_memory.h"
+
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
+#include <new>
+
+#include "engine/aligned_mapping.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_ASAN 1
+#endif
+#endif
+
+namespace qm::engine {
+namespace {
+
+constexpr std::size_t kGrain = alignof(std::max_align_t);
+// Under the address sanitizer every block is followed by a poisoned gap, and
+// free blocks and the unused rest of a chunk are poisoned too, so that a page
+// reading past its entries or keeping entries it gave back is caught as it
+// would be on the heap.
+#ifdef QM_ASAN
+constexpr std::size_t kRedZone = kGrain;
+#else
+constexpr std::size_t kRedZone = 0;
+#endif
+
+}  // namespace
+
+static_assert(TPageMemory::kChunkSize % kMappingAlignment == 0);
+
+std::size_t TPageMemory::BlockSize(std::size_t bytes) {
+    return (std::max(bytes, std::size_t{1}) + kGrain - 1) / kGrain * kGrain + kRedZone;
+}
+
+void*& TPageMemory::FreeList(std::size_t size) {
+    // Pages of one index take blocks of a few sizes, so a list of them is
+    // searched faster than anything hashed.
+    for (auto& [listed, head] : free_) {
+        if (listed == size)
+            return head;
+    }
+    free_.emplace_back(size, nullptr);
+    return free_.back().second;
+}
+
+void TPageMemory::AddChunk() {
+    // The chunk list grows first, so that a failing mapping leaks nothing.
+    chunks_.reserve(chunks_.size() + 1);
+    void* chunk = MapAligned(kChunkSize);
+    chunks_.push_back(chunk);
+    next_ = static_cast<std::byte*>(chunk);
+    left_ = kChunkSize;
+    ASAN_POISON_MEMORY_REGION(chunk, kChunkSize);
+}
+
+void* TPageMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
+    if (bytes > kLargestBlock || alignment > kGrain)
+        return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    const std::size_t size = BlockSize(bytes);
+    void*& head = FreeList(size);
+    void* block = head;
+    if (block != nullptr) {
+        ASAN_UNPOISON_MEMORY_REGION(block, sizeof(void*));
+        head = *static_cast<void**>(block);
+    } else {
+        if (left_ < size)
+            AddChunk();
+        block = next_;
+        next_ += size;
+        left_ -= size;
+    }
+    ASAN_UNPOISON_MEMORY_REGION(block, size - kRedZone);
+    return block;
+}
+
+void TPageMemory::do_deallocate(void* block, std::size_t bytes, std::size_t alignment) {
+    if (bytes > kLargestBlock || alignment > kGrain) {
+        std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+        return;
+    }
+    const std::size_t size = BlockSize(bytes);
+    void*& head = FreeList(size);
+    *static_cast<void**>(block) = head;
+    head = block;
+    ASAN_POISON_MEMORY_REGION(block, size);
+}
+
+void TPageMemory::Release() {
+    for (void* chunk : chunks_) {
+        ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkSize);
+        UnmapAligned(chunk, kChunkSize);
+    }
+    chunks_.clear();
+    free_.clear();
+    next_ = nullptr;
+    left_ = 0;
+}
+
+}  // namespace qm::engine
