@@ -160,7 +160,11 @@ int TDataCursor::ReadCurrent(std::span<std::uint8_t> buffer, bool lock) {
     const std::int32_t number = entry_->RecordNumber;
     if (lock)
         table_->LockRecord(number);
-    FetchImage(number, record_);
+    // Where nobody else changes the table, the record buffer is the stored
+    // record: every edit, and anything that replaces the table's files,
+    // counts as an edit, after which the cursor has found its record again.
+    if (lock || ChecksForChanges())
+        FetchImage(number, record_);
     if (lock && ChecksForChanges() && !std::equal(record_.begin(), record_.end(), buffer.begin())) {
         UnlockIfLocked(number);
         Raise(kRecordChanged);

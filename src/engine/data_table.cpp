@@ -243,6 +243,9 @@ void TDataTable::FlushTableFiles(bool trim, bool forceDataAndBlobHeaders, bool f
 }
 
 void TDataTable::DiscardTableBuffers(bool trim, bool reread) {
+    // Files read again may hold other records than the caches did.
+    if (reread)
+        CountEdit();
     dataFile_.DropRecordCache();
     indexFile_.DropPageCache();
     if (HasBlobFields())
@@ -262,6 +265,7 @@ void TDataTable::DiscardTableBuffers(bool trim, bool reread) {
 }
 
 void TDataTable::ClearTableFiles() {
+    CountEdit();
     dataFile_.EmptyDataFile();
     indexFile_.EmptyIndexFile();
     if (HasBlobFields())

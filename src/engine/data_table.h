@@ -97,6 +97,7 @@ public:
     void AbandonBuild();
 
     void FlushTableFiles(bool trim, bool forceDataAndBlobHeaders, bool forceIndexHeader);
+    // Rereading the headers counts as an edit: the files may have changed.
     void DiscardTableBuffers(bool trim, bool reread);
     // Empties the table, keeping its definitions; the new headers reach the
     // files at the next flush.
@@ -160,9 +161,10 @@ public:
     // memory files to trade.
     void TakeArrivedFiles(std::span<TMemoryFile* const> files);
 
-    // Changes made through the table's cursors, counted so that every other
-    // cursor on the table (the clones of an exclusive cursor among them)
-    // finds its range and position again before trusting them.
+    // Changes made through the table's cursors, and files read afresh or
+    // emptied, counted so that every other cursor on the table (the clones
+    // of an exclusive cursor among them) finds its range, position and
+    // record again before trusting them.
     std::uint64_t EditCount() const { return editCount_; }
     void CountEdit() { ++editCount_; }
 

@@ -12,6 +12,7 @@ namespace {
 
 using testing::Article;
 using testing::CursorFixture;
+using testing::kTitleField;
 using testing::RaisedCode;
 
 class CursorNavigation : public CursorFixture {
@@ -228,6 +229,36 @@ TEST_F(CursorNavigation, RecordNumberOrderWalksActiveSlots) {
     EXPECT_EQ(cursor_->RecordPosition(), 4);
     ApplyCategoryRange("a");
     EXPECT_EQ(cursor_->CountRecords(), 4) << "ranges do not apply";
+}
+
+// A cursor keeps the record it stands on, and reads it from there; when the
+// table's files are replaced (an image loaded, the table emptied), it finds
+// its record again in what the files now hold.
+TEST_F(CursorNavigation, ReadsTheRecordTheFilesHoldAfterTheyAreReplaced) {
+    const Article kept = Insert({"a", "s", "before"});
+    TDataTable& table = cursor_->Table();
+    table.FlushTableFiles(false, true, true);
+    table.BeginImageRead();
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(table.ImageSize()));
+    table.ReadImageBytes(image.data(), 0, table.ImageSize());
+    table.EndImageRead();
+
+    std::vector<std::uint8_t> record = NewImage();
+    ASSERT_EQ(cursor_->ReadCurrent(record, false), 0);
+    WriteFieldValue(Field(kTitleField), record, std::string("after"));
+    cursor_->UpdateCurrentRecord(record, false, false);
+    ASSERT_EQ(Current()->Title, "after");
+
+    table.BeginImageWrite();
+    table.WriteImageBytes(image.data(), 0, static_cast<std::int64_t>(image.size()));
+    table.EndImageWrite();
+    const std::optional<Article> loaded = Current();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Id, kept.Id);
+    EXPECT_EQ(loaded->Title, "before") << "read from the loaded files";
+
+    table.ClearTableFiles();
+    EXPECT_FALSE(Current()) << "nothing left to stand on";
 }
 
 }  // namespace
