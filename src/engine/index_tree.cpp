@@ -316,9 +316,8 @@ TIndexTree::TPath TIndexTree::HintedPath(const std::uint8_t* key, std::int32_t r
     file_.PrefetchCachedPage(leaf->ParentOffset(), TPageUse::Climb);
     if (leaf->UnderfullWithoutOne())
         file_.PrefetchCachedPage(leaf->Previous(), TPageUse::Search);
-    bool matched = false;
-    const int position = leaf->FindExact(key, order_, matched);
-    if (!matched || leaf->Reference(position) != recordNumber)
+    const int position = leaf->FindEntry(key, recordNumber, order_);
+    if (position == 0)
         return {};
     leaf->SetCurrentPosition(position);
     TPath path;

@@ -293,6 +293,21 @@ int TPage::FindUpperBound(const std::uint8_t* key, const TKeyOrder& order) const
     return std::max(CountNotAbove(key, order), 1);
 }
 
+int TPage::FindEntry(const std::uint8_t* key, std::int32_t reference,
+                     const TKeyOrder& order) const {
+    // A leaf of long keys holds few: its references lie on a line or two,
+    // where a search would wait for the lines of several keys deep into
+    // their shared leading bytes. One comparison then checks the key.
+    constexpr int kLookedThrough = 16;
+    if (Count() <= kLookedThrough) {
+        const int position = PositionOf(reference);
+        return position != 0 && order(Key(position), key) == 0 ? position : 0;
+    }
+    bool matched = false;
+    const int position = FindExact(key, order, matched);
+    return matched && Reference(position) == reference ? position : 0;
+}
+
 bool TPage::DecodePage(std::span<const std::uint8_t, kIndexBlockSize> image) {
     ClearEntries();
     parentOffset_ = 0;

@@ -130,6 +130,9 @@ public:
     int FindLowerBound(const std::uint8_t* key, const TKeyOrder& order) const;
     // The last entry not above the key; 1 when all are above.
     int FindUpperBound(const std::uint8_t* key, const TKeyOrder& order) const;
+    // Leaf: the entry of `key` that refers to `reference`; 0 when there is
+    // none.
+    int FindEntry(const std::uint8_t* key, std::int32_t reference, const TKeyOrder& order) const;
 
     // False when the image is not a page of this index; the page is then
     // left empty.
