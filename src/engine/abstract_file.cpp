@@ -100,9 +100,15 @@ std::int32_t TAbstractFile::WriteFrom(Handle* h, const void* buffer, std::int32_
     return written;
 }
 
-void TAbstractFile::PrefetchAtHandle(int handle, std::int64_t position) {
+void TAbstractFile::PrefetchAtHandle(int handle, std::int64_t position, int count,
+                                     std::int64_t stride) {
     std::lock_guard guard(lock_);
-    if (FindHandle(handle) != nullptr && position >= 0 && position < Size()) PrefetchAt(position);
+    if (FindHandle(handle) == nullptr) return;
+    const std::int64_t size = Size();
+    for (int k = 0; k < count; ++k, position += stride) {
+        if (position < 0 || position >= size) return;
+        PrefetchAt(position);
+    }
 }
 
 std::int64_t TAbstractFile::SeekAtHandle(int handle, std::int64_t offset, SeekOrigin origin) {

@@ -53,7 +53,10 @@ public:
     // Asks for the bytes at `position` to be brought near the processor,
     // for a caller that will read them soon and has other work first. Only
     // a hint: it reads nothing, changes nothing and may do nothing.
-    void PrefetchAtHandle(int handle, std::int64_t position);
+    // Asks for `count` places `stride` bytes apart from `position` at once,
+    // those inside the file.
+    void PrefetchAtHandle(int handle, std::int64_t position, int count = 1,
+                          std::int64_t stride = 0);
 
     bool LockRange(std::int64_t first, std::int64_t length);
     bool UnlockRange(std::int64_t first, std::int64_t length);
@@ -77,8 +80,7 @@ protected:
     // Storage operations at an absolute position, called under the lock.
     virtual void Truncate() = 0;
     virtual std::int32_t ReadAt(std::int64_t position, void* buffer, std::int32_t count) = 0;
-    virtual std::int32_t WriteAt(std::int64_t position, const void* buffer,
-                                 std::int32_t count) = 0;
+    virtual std::int32_t WriteAt(std::int64_t position, const void* buffer, std::int32_t count) = 0;
     // A zero-byte write: the file ends at `position`.
     virtual void CutAt(std::int64_t position) = 0;
     // Files in memory honour prefetch hints; others ignore them.

@@ -179,12 +179,9 @@ TBlockPin TBlobFile::FetchBlockHeader(std::int32_t offset) {
 
 void TBlobFile::PrefetchChain(std::int32_t offset) {
     constexpr int kBlocksAhead = 3;
-    for (int k = 0; k < kBlocksAhead; ++k) {
-        const std::int64_t block = offset + static_cast<std::int64_t>(k) * geometry_.BlockSize();
-        if (!geometry_.IsBlockOffset(block, header_.EndOffset))
-            return;
-        TFileHandler::PrefetchAt(block);
-    }
+    if (!geometry_.IsBlockOffset(offset, header_.EndOffset))
+        return;
+    TFileHandler::PrefetchAt(offset, kBlocksAhead, geometry_.BlockSize());
 }
 
 void TBlobFile::CompleteBlock(TBlock& block) {

@@ -8,7 +8,8 @@
 namespace qm::engine {
 
 TFileHandler::~TFileHandler() {
-    if (open_) list_.CloseListedFile(file_, Kind(), handle_);
+    if (open_)
+        list_.CloseListedFile(file_, Kind(), handle_);
 }
 
 void TFileHandler::Raise(int code) const {
@@ -16,11 +17,13 @@ void TFileHandler::Raise(int code) const {
 }
 
 void TFileHandler::RaiseIfNegative(int result) const {
-    if (result < 0) Raise(-result);
+    if (result < 0)
+        Raise(-result);
 }
 
 void TFileHandler::RequireOpen() const {
-    if (!open_) Raise(kInvalidFileHandle);
+    if (!open_)
+        Raise(kInvalidFileHandle);
 }
 
 void TFileHandler::SetFileName(const std::string& name) {
@@ -28,8 +31,10 @@ void TFileHandler::SetFileName(const std::string& name) {
 }
 
 void TFileHandler::OpenNamedFile() {
-    if (open_) return;
-    if (!NamedFileExists()) Raise(kInvalidPath);
+    if (open_)
+        return;
+    if (!NamedFileExists())
+        Raise(kInvalidPath);
     const auto opened = list_.OpenListedFile(fileName_, Kind(), flags_);
     RaiseIfNegative(opened.Handle);
     file_ = opened.File;
@@ -39,7 +44,8 @@ void TFileHandler::OpenNamedFile() {
 }
 
 void TFileHandler::CloseNamedFile() {
-    if (!open_) return;
+    if (!open_)
+        return;
     open_ = false;
     TAbstractFile* file = file_;
     file_ = nullptr;
@@ -85,12 +91,14 @@ std::int32_t TFileHandler::WriteBytes(const void* buffer, std::int32_t count) {
 }
 
 std::int32_t TFileHandler::RequireWritten(std::int32_t written, std::int32_t count) const {
-    if (written < count) Raise(kWriteError);
+    if (written < count)
+        Raise(kWriteError);
     return written;
 }
 
 void TFileHandler::FlushToDisk() {
-    if (open_ && !file_->IsMemoryFile()) static_cast<TPhysicalFile*>(file_)->Flush();
+    if (open_ && !file_->IsMemoryFile())
+        static_cast<TPhysicalFile*>(file_)->Flush();
 }
 
 std::int64_t TFileHandler::SeekTo(std::int64_t offset, SeekOrigin origin) {
@@ -107,13 +115,16 @@ std::int64_t TFileHandler::FileLength() {
     return length;
 }
 
-bool TFileHandler::NamedFileExists() { return list_.ListedFileExists(fileName_, Kind()); }
+bool TFileHandler::NamedFileExists() {
+    return list_.ListedFileExists(fileName_, Kind());
+}
 
 std::int32_t TFileHandler::ReadAt(std::int64_t offset, void* buffer, std::int32_t count,
                                   bool lenient) {
     RequireOpen();
     const std::int32_t read = file_->ReadAtHandle(handle_, offset, buffer, count);
-    if (read < count && !lenient) Raise(kReadError);
+    if (read < count && !lenient)
+        Raise(kReadError);
     return read;
 }
 
@@ -122,8 +133,9 @@ std::int32_t TFileHandler::WriteAt(std::int64_t offset, const void* buffer, std:
     return RequireWritten(file_->WriteAtHandle(handle_, offset, buffer, count), count);
 }
 
-void TFileHandler::PrefetchAt(std::int64_t offset) {
-    if (open_) file_->PrefetchAtHandle(handle_, offset);
+void TFileHandler::PrefetchAt(std::int64_t offset, int count, std::int64_t stride) {
+    if (open_)
+        file_->PrefetchAtHandle(handle_, offset, count, stride);
 }
 
 std::recursive_mutex& TFileHandler::FileLock() const {
@@ -131,10 +143,13 @@ std::recursive_mutex& TFileHandler::FileLock() const {
     return file_->Lock();
 }
 
-void TFileHandler::EnterFileLock() { FileLock().lock(); }
+void TFileHandler::EnterFileLock() {
+    FileLock().lock();
+}
 
 void TFileHandler::LeaveFileLock() {
-    if (open_) file_->Lock().unlock();
+    if (open_)
+        file_->Lock().unlock();
 }
 
 bool TFileHandler::LockRegion(std::int64_t first, std::int64_t length) {

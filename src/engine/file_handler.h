@@ -42,7 +42,7 @@ public:
     std::int32_t WriteAt(std::int64_t offset, const void* buffer, std::int32_t count);
     // A hint that the bytes at `offset` will be read soon; see
     // TAbstractFile::PrefetchAtHandle. Does nothing on a closed file.
-    void PrefetchAt(std::int64_t offset);
+    void PrefetchAt(std::int64_t offset, int count = 1, std::int64_t stride = 0);
 
     void EnterFileLock();
     void LeaveFileLock();

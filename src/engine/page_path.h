@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -19,18 +19,20 @@ inline constexpr int kMaxTreeDepth = 24;
 // kMaxTreeDepth before they add a page, so the room never runs out.
 class TPagePath {
 public:
-    TPagePath() = default;
-    TPagePath(TPagePath&& other) noexcept : size_(other.size_) {
-        for (std::size_t i = 0; i < size_; ++i)
-            pages_[i] = std::move(other.pages_[i]);
-        other.size_ = 0;
+    TPagePath() {}
+    TPagePath(TPagePath&& other) noexcept {
+        for (std::size_t i = 0; i < other.size_; ++i)
+            std::construct_at(&pages_[i], std::move(other.pages_[i]));
+        size_ = other.size_;
+        other.clear();
     }
     TPagePath& operator=(TPagePath&& other) noexcept {
         if (this != &other) {
             clear();
             for (std::size_t i = 0; i < other.size_; ++i)
-                pages_[i] = std::move(other.pages_[i]);
-            size_ = std::exchange(other.size_, 0);
+                std::construct_at(&pages_[i], std::move(other.pages_[i]));
+            size_ = other.size_;
+            other.clear();
         }
         return *this;
     }
@@ -39,13 +41,14 @@ public:
     ~TPagePath() { clear(); }
 
     void push_back(TPageRef page) {
-        if (size_ == pages_.size())
+        if (size_ == kMaxTreeDepth)
             throw std::length_error("index descent deeper than any tree");
-        pages_[size_++] = std::move(page);
+        std::construct_at(&pages_[size_], std::move(page));
+        ++size_;
     }
     void clear() {
         while (size_ > 0)
-            pages_[--size_].Release();
+            std::destroy_at(&pages_[--size_]);
     }
 
     std::size_t size() const { return size_; }
@@ -54,13 +57,17 @@ public:
     const TPageRef& operator[](std::size_t level) const { return pages_[level]; }
     TPageRef& back() { return pages_[size_ - 1]; }
     const TPageRef& back() const { return pages_[size_ - 1]; }
-    TPageRef* begin() { return pages_.data(); }
-    TPageRef* end() { return pages_.data() + size_; }
-    const TPageRef* begin() const { return pages_.data(); }
-    const TPageRef* end() const { return pages_.data() + size_; }
+    TPageRef* begin() { return pages_; }
+    TPageRef* end() { return pages_ + size_; }
+    const TPageRef* begin() const { return pages_; }
+    const TPageRef* end() const { return pages_ + size_; }
 
 private:
-    std::array<TPageRef, kMaxTreeDepth> pages_;
+    // Only the first size_ pages are alive: a path made and dropped at every
+    // key change constructs and destroys just the levels it went through.
+    union {
+        TPageRef pages_[kMaxTreeDepth];
+    };
     std::size_t size_ = 0;
 };
 
