@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/reentrant_lock.h"
+
 namespace qm::engine {
 
 enum class SeekOrigin { Begin = 0, Current = 1, End = 2 };
@@ -74,7 +76,7 @@ public:
     bool ReadOnly() const { return readOnly_; }
     int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
 
-    std::recursive_mutex& Lock() const { return lock_; }
+    TReentrantLock& Lock() const { return lock_; }
 
 protected:
     // Storage operations at an absolute position, called under the lock.
@@ -111,7 +113,7 @@ private:
     std::int32_t ReadFrom(Handle* h, void* buffer, std::int32_t count);
     std::int32_t WriteFrom(Handle* h, const void* buffer, std::int32_t count);
 
-    mutable std::recursive_mutex lock_;
+    mutable TReentrantLock lock_;
     std::string name_;
     TFileOpenFlags flags_;
     bool readOnly_ = false;

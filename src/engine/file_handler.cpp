@@ -138,7 +138,7 @@ void TFileHandler::PrefetchAt(std::int64_t offset, int count, std::int64_t strid
         file_->PrefetchAtHandle(handle_, offset, count, stride);
 }
 
-std::recursive_mutex& TFileHandler::FileLock() const {
+TReentrantLock& TFileHandler::FileLock() const {
     RequireOpen();
     return file_->Lock();
 }

@@ -47,7 +47,7 @@ public:
     void EnterFileLock();
     void LeaveFileLock();
     // The open file's re-entrant lock; raises 11014 when not open.
-    std::recursive_mutex& FileLock() const;
+    TReentrantLock& FileLock() const;
     bool LockRegion(std::int64_t first, std::int64_t length);
     bool UnlockRegion(std::int64_t first, std::int64_t length);
 
@@ -98,7 +98,7 @@ public:
     explicit TFileLockGuard(TFileHandler& handler) : guard_(handler.FileLock()) {}
 
 private:
-    std::lock_guard<std::recursive_mutex> guard_;
+    std::lock_guard<TReentrantLock> guard_;
 };
 
 }  // namespace qm::engine

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/grow_buffer.h"
+#include "engine/reentrant_lock.h"
 
 namespace qm::engine {
 
@@ -129,7 +130,7 @@ private:
     TGrowBuffer buffer_{kFileContentsStep};
     // Bytes received so far; the rest of the buffer is padding.
     std::int64_t length_ = 0;
-    std::vector<std::unique_lock<std::recursive_mutex>> fileLocks_;
+    std::vector<std::unique_lock<TReentrantLock>> fileLocks_;
 };
 
 }  // namespace qm::engine
