@@ -151,12 +151,14 @@ void TIndexTree::InsertKey(const std::uint8_t* key, std::int32_t recordNumber) {
         file_.SetRootPage(index_, page->Offset());
         return;
     }
+    TLeafHints& hints = file_.LeafHints(index_);
+    bool appending = hints.Appending();
     while (!path.back()->IsLeaf()) {
         TPage& page = *path.back();
         RequireEntries(page);
         // A key below every entry goes into the first child; the page keeps
         // position 0 until the new first key is carried up to it.
-        const int point = page.FindInsertionPoint(key, order_);
+        const int point = InsertionPoint(page, key, appending);
         const int through = std::max(point, 1);
         page.SetCurrentPosition(through);
         page.SetCurrentCount(page.SubtreeCount(through) + 1);
@@ -165,16 +167,25 @@ void TIndexTree::InsertKey(const std::uint8_t* key, std::int32_t recordNumber) {
     }
     TPage& leaf = *path.back();
     RequireEntries(leaf);
-    leaf.SetCurrentPosition(leaf.FindInsertionPoint(key, order_));
+    const int point = InsertionPoint(leaf, key, appending);
+    hints.NoteAppending(point == leaf.Count() && leaf.Next() == 0);
+    leaf.SetCurrentPosition(point);
     leaf.InsertAfterCurrent(key);
     leaf.SetCurrentReference(recordNumber);
-    file_.LeafHints(index_).NoteInserted(recordNumber, leaf.Offset());
+    hints.NoteInserted(recordNumber, leaf.Offset());
     PropagateFirstKey(path, path.size() - 1);
     for (std::size_t level = path.size() - 1; path[level]->Overfull(); --level) {
         Split(path, level);
         if (level == 0)
             break;
     }
+}
+
+int TIndexTree::InsertionPoint(const TPage& page, const std::uint8_t* key, bool& appending) const {
+    if (appending && order_(page.Key(page.Count()), key) < 0)
+        return page.Count();
+    appending = false;
+    return page.FindInsertionPoint(key, order_);
 }
 
 TPage& TIndexTree::ParentOf(TPath& path, std::size_t level) {

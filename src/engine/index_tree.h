@@ -57,6 +57,10 @@ private:
     void RequireEntries(const TPage& page) const;
     int SearchPage(const TPage& page, const std::uint8_t* key, TKeySearch search,
                    bool& matched) const;
+    // Where `key` goes in a non-empty page. While `appending`, a key above
+    // the page's last entry is placed after it without a search; a key that
+    // is not ends the appending for the rest of the descent.
+    int InsertionPoint(const TPage& page, const std::uint8_t* key, bool& appending) const;
 
     // The descent to an existing key, each page's position on the way;
     // raises 8965 when the key is not there.

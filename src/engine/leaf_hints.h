@@ -30,10 +30,20 @@ public:
             return 0;
         return leaves_[static_cast<std::size_t>(recordNumber)];
     }
-    void Clear() { leaves_ = {}; }
+    // Whether the index's last new key went in after every other, as keys
+    // that grow with each record do: the next insert then asks each page
+    // on its way down whether the key goes after its last entry before
+    // searching the page.
+    bool Appending() const { return appending_; }
+    void NoteAppending(bool appending) { appending_ = appending; }
+    void Clear() {
+        leaves_ = {};
+        appending_ = false;
+    }
 
 private:
     std::vector<std::int32_t> leaves_;
+    bool appending_ = false;
 };
 
 }  // namespace qm::engine
