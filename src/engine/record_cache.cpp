@@ -31,8 +31,21 @@ TRecord* TRecordCache::Find(std::int32_t number) {
 
 TRecord* TRecordCache::Insert(std::unique_ptr<TRecord> record) {
     TRecord* entry = record.get();
-    if (!entries_.emplace(entry->RecordNumber(), std::move(record)).second)
-        return nullptr;
+    if (spareNodes_.empty()) {
+        if (!entries_.emplace(entry->RecordNumber(), std::move(record)).second)
+            return nullptr;
+    } else {
+        Entries::node_type node = std::move(spareNodes_.back());
+        spareNodes_.pop_back();
+        node.key() = entry->RecordNumber();
+        node.mapped() = std::move(record);
+        auto inserted = entries_.insert(std::move(node));
+        if (!inserted.inserted) {
+            inserted.node.mapped().reset();
+            spareNodes_.push_back(std::move(inserted.node));
+            return nullptr;
+        }
+    }
     LinkAsMostRecent(entry);
     return entry;
 }
@@ -42,8 +55,10 @@ std::unique_ptr<TRecord> TRecordCache::Remove(TRecord* record) {
     if (found == entries_.end() || found->second.get() != record)
         return nullptr;
     Unlink(record);
-    std::unique_ptr<TRecord> owned = std::move(found->second);
-    entries_.erase(found);
+    Entries::node_type node = entries_.extract(found);
+    std::unique_ptr<TRecord> owned = std::move(node.mapped());
+    if (spareNodes_.size() < capacity_)
+        spareNodes_.push_back(std::move(node));
     return owned;
 }
 

@@ -52,7 +52,13 @@ private:
     void Unlink(TRecord* record);
     void LinkAsMostRecent(TRecord* record);
 
-    std::unordered_map<std::int32_t, std::unique_ptr<TRecord>> entries_;
+    using Entries = std::unordered_map<std::int32_t, std::unique_ptr<TRecord>>;
+
+    Entries entries_;
+    // The map nodes of removed entries, for the next insert: a full cache
+    // removes one entry for every record it takes in, and reusing the node
+    // spares an allocation and a free for each.
+    std::vector<Entries::node_type> spareNodes_;
     TRecord* mostRecent_ = nullptr;
     TRecord* leastRecent_ = nullptr;
     std::size_t capacity_ = 0;
