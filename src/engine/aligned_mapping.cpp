@@ -7,7 +7,7 @@
 
 namespace qm::engine {
 
-std::uint8_t* MapAligned(std::size_t length) {
+std::uint8_t* MapAligned(std::size_t length, bool largePages) {
     void* area = mmap(nullptr, length + kMappingAlignment, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED)
@@ -18,20 +18,26 @@ std::uint8_t* MapAligned(std::size_t length) {
     if (lead > 0)
         munmap(start, lead);
     munmap(start + lead + length, kMappingAlignment - lead);
-    madvise(start + lead, length, MADV_HUGEPAGE);
+    if (largePages)
+        madvise(start + lead, length, MADV_HUGEPAGE);
     return start + lead;
 }
 
 std::uint8_t* GrowAligned(std::uint8_t* bytes, std::size_t mapped, std::size_t length) {
-    if (mremap(bytes, mapped, length, 0) != MAP_FAILED)
-        return bytes;
-    std::uint8_t* target = MapAligned(length);
-    void* moved = mremap(bytes, mapped, length, MREMAP_MAYMOVE | MREMAP_FIXED, target);
-    if (moved == MAP_FAILED) {
-        munmap(target, length);
-        RaiseCode(kOutOfMemory);
+    auto* grown = static_cast<std::uint8_t*>(mremap(bytes, mapped, length, 0));
+    if (grown == MAP_FAILED) {
+        std::uint8_t* target = MapAligned(length, false);
+        void* moved = mremap(bytes, mapped, length, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+        if (moved == MAP_FAILED) {
+            munmap(target, length);
+            RaiseCode(kOutOfMemory);
+        }
+        grown = static_cast<std::uint8_t*>(moved);
     }
-    return static_cast<std::uint8_t*>(moved);
+    // The mapping keeps what it asked for before; growing large asks anew.
+    if (length >= kLargePagesFrom)
+        madvise(grown, length, MADV_HUGEPAGE);
+    return grown;
 }
 
 void UnmapAligned(void* bytes, std::size_t length) {

@@ -72,8 +72,11 @@ void TGrowBuffer::Populate(std::int64_t capacity) {
     // A buffer grown by appends is written up to its capacity soon after;
     // asking for its pages a piece at a time costs one call where touching
     // them costs one fault each, the larger part of filling a large buffer.
-    constexpr std::int64_t kPiece = kMappedFrom;
-    const std::int64_t end = std::min(allocated_, RoundUpToStep(capacity, kPiece));
+    // A buffer below large pages asks in smaller pieces, so that it holds
+    // little it does not use.
+    const std::int64_t piece =
+        allocated_ >= static_cast<std::int64_t>(kLargePagesFrom) ? kMappedFrom : kMappedFrom / 8;
+    const std::int64_t end = std::min(allocated_, RoundUpToStep(capacity, piece));
     if (end <= populated_)
         return;
     // A system without the call leaves the pages to come at first touch.
@@ -110,7 +113,8 @@ void TGrowBuffer::Reallocate(std::int64_t allocated) {
     }
     std::unique_ptr<std::uint8_t[], TFree> bytes;
     if (allocated >= kMappedFrom) {
-        bytes = std::unique_ptr<std::uint8_t[], TFree>(MapAligned(length), TFree{allocated});
+        bytes = std::unique_ptr<std::uint8_t[], TFree>(
+            MapAligned(length, length >= kLargePagesFrom), TFree{allocated});
     } else {
         bytes.reset(static_cast<std::uint8_t*>(std::calloc(length, 1)));
         if (!bytes)

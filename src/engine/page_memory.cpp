@@ -31,7 +31,9 @@ constexpr std::size_t kRedZone = 0;
 
 }  // namespace
 
-static_assert(TPageMemory::kChunkSize % kMappingAlignment == 0);
+static_assert(TPageMemory::kLargestChunk % kMappingAlignment == 0);
+// A chunk always has room for the largest block, its rounding and red zone.
+static_assert(TPageMemory::kFirstChunk >= 2 * TPageMemory::kLargestBlock);
 
 std::size_t TPageMemory::BlockSize(std::size_t bytes) {
     return (std::max(bytes, std::size_t{1}) + kGrain - 1) / kGrain * kGrain + kRedZone;
@@ -49,13 +51,16 @@ void*& TPageMemory::FreeList(std::size_t size) {
 }
 
 void TPageMemory::AddChunk() {
-    // The chunk list grows first, so that a failing mapping leaks nothing.
+    const std::size_t size = std::clamp(chunkBytes_, kFirstChunk, kLargestChunk);
+    // The chunk list grows first, so that a failing allocation leaks nothing.
     chunks_.reserve(chunks_.size() + 1);
-    void* chunk = MapAligned(kChunkSize);
-    chunks_.push_back(chunk);
+    void* chunk = size == kLargestChunk ? MapAligned(size, chunkBytes_ >= kLargePagesFrom)
+                                        : ::operator new(size);
+    chunks_.push_back({chunk, size});
+    chunkBytes_ += size;
     next_ = static_cast<std::byte*>(chunk);
-    left_ = kChunkSize;
-    ASAN_POISON_MEMORY_REGION(chunk, kChunkSize);
+    left_ = size;
+    ASAN_POISON_MEMORY_REGION(chunk, size);
 }
 
 void* TPageMemory::do_allocate(std::size_t bytes, std::size_t alignment) {
@@ -91,11 +96,15 @@ void TPageMemory::do_deallocate(void* block, std::size_t bytes, std::size_t alig
 }
 
 void TPageMemory::Release() {
-    for (void* chunk : chunks_) {
-        ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkSize);
-        UnmapAligned(chunk, kChunkSize);
+    for (const TChunk& chunk : chunks_) {
+        ASAN_UNPOISON_MEMORY_REGION(chunk.Bytes, chunk.Size);
+        if (chunk.Size == kLargestChunk)
+            UnmapAligned(chunk.Bytes, chunk.Size);
+        else
+            ::operator delete(chunk.Bytes);
     }
     chunks_.clear();
+    chunkBytes_ = 0;
     free_.clear();
     next_ = nullptr;
     left_ = 0;

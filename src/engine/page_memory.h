@@ -11,9 +11,11 @@ namespace qm::engine {
 // index holds tens of thousands of pages, and each edit that splits one
 // needs new memory; taken from the heap it comes a 4 KB page at a time, each
 // a fault of its own, which under a virtual machine costs more than the
-// split. Here it comes in chunks of large pages where the system has them,
-// and what a page gives back is kept for the next page of that size. Not
-// for use by more than one thread at a time, like the cache it serves.
+// split. Here it comes in chunks that double from a small first one, on
+// large pages where the system has them once they are large enough, so
+// that the index of a small table stays small; what a page gives back is
+// kept for the next page of that size. Not for use by more than one thread
+// at a time, like the cache it serves.
 class TPageMemory final : public std::pmr::memory_resource {
 public:
     TPageMemory() = default;
@@ -25,9 +27,10 @@ public:
     void Release();
 
     // Bytes taken from the system, for tests.
-    std::size_t ChunkBytes() const { return chunks_.size() * kChunkSize; }
+    std::size_t ChunkBytes() const { return chunkBytes_; }
 
-    static constexpr std::size_t kChunkSize = std::size_t{2} << 20;
+    static constexpr std::size_t kFirstChunk = std::size_t{128} << 10;
+    static constexpr std::size_t kLargestChunk = std::size_t{2} << 20;
     // Blocks above this size come from the heap: only the pages of
     // compressed leaves of long keys grow so large.
     static constexpr std::size_t kLargestBlock = std::size_t{64} << 10;
@@ -43,7 +46,12 @@ private:
     void*& FreeList(std::size_t size);
     void AddChunk();
 
-    std::vector<void*> chunks_;
+    struct TChunk {
+        void* Bytes;
+        std::size_t Size;
+    };
+    std::vector<TChunk> chunks_;
+    std::size_t chunkBytes_ = 0;
     // The unused rest of the newest chunk.
     std::byte* next_ = nullptr;
     std::size_t left_ = 0;

@@ -16,6 +16,8 @@ namespace {
 TEST(PageMemory, HandsOutSeparateBlocksAndReusesWhatComesBack) {
     TPageMemory memory;
     EXPECT_EQ(memory.ChunkBytes(), 0u);
+    memory.deallocate(memory.allocate(40, alignof(std::int32_t)), 40, alignof(std::int32_t));
+    EXPECT_EQ(memory.ChunkBytes(), TPageMemory::kFirstChunk) << "a small index takes little";
     struct Block {
         std::uint8_t* bytes;
         std::size_t size;
@@ -27,7 +29,7 @@ TEST(PageMemory, HandsOutSeparateBlocksAndReusesWhatComesBack) {
         std::memset(bytes, i % 251, size);
         blocks.push_back({bytes, size});
     }
-    EXPECT_GT(memory.ChunkBytes(), TPageMemory::kChunkSize) << "more than one chunk's worth";
+    EXPECT_GT(memory.ChunkBytes(), TPageMemory::kLargestChunk) << "large chunks by now";
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const Block& block = blocks[i];
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block.bytes) % alignof(std::max_align_t), 0u);
@@ -49,7 +51,7 @@ TEST(PageMemory, HandsOutSeparateBlocksAndReusesWhatComesBack) {
     EXPECT_EQ(memory.ChunkBytes(), 0u);
     auto* again = static_cast<std::uint8_t*>(memory.allocate(40, alignof(std::int32_t)));
     again[39] = 1;
-    EXPECT_EQ(memory.ChunkBytes(), TPageMemory::kChunkSize);
+    EXPECT_EQ(memory.ChunkBytes(), TPageMemory::kFirstChunk) << "starting small again";
 }
 
 }  // namespace
