@@ -23,10 +23,10 @@ inline constexpr std::int64_t kSortKeyStep = 127;
 // buffer grown by many small appends moves its bytes only now and then, and
 // fresh memory comes zeroed from the system rather than by a second pass.
 // From kMappedFrom bytes on the memory is a mapping of its own, whole
-// multiples of kMappedFrom on such a boundary and on large pages where the
-// system has them, that the system enlarges in place or moves by whole page
-// tables, so a large buffer's bytes are neither copied nor touched again as
-// it grows. A failed allocation raises engine error 11016.
+// multiples of kMappedFrom on such a boundary (on large pages once it is
+// large, see aligned_mapping.h), that the system enlarges in place or moves
+// by whole page tables, so a large buffer's bytes are neither copied nor
+// touched again as it grows. A failed allocation raises engine error 11016.
 class TGrowBuffer {
 public:
     explicit TGrowBuffer(std::int64_t step) : step_(step) {}
