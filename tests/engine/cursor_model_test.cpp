@@ -200,21 +200,8 @@ protected:
         }
     }
 
-    std::vector<std::uint8_t> TakeImage() {
-        TDataTable& table = cursor_->Table();
-        table.FlushTableFiles(false, true, true);
-        table.BeginImageRead();
-        std::vector<std::uint8_t> image(static_cast<std::size_t>(table.ImageSize()));
-        table.ReadImageBytes(image.data(), 0, table.ImageSize());
-        table.EndImageRead();
-        return image;
-    }
-
     void LoadImage(const std::vector<std::uint8_t>& image) {
-        TDataTable& table = cursor_->Table();
-        table.BeginImageWrite();
-        table.WriteImageBytes(image.data(), 0, static_cast<std::int64_t>(image.size()));
-        table.EndImageWrite();
+        PutImage(image);
         cursor_->RefreshPosition();
         reader_->RefreshPosition();
     }

@@ -236,12 +236,7 @@ TEST_F(CursorNavigation, RecordNumberOrderWalksActiveSlots) {
 // its record again in what the files now hold.
 TEST_F(CursorNavigation, ReadsTheRecordTheFilesHoldAfterTheyAreReplaced) {
     const Article kept = Insert({"a", "s", "before"});
-    TDataTable& table = cursor_->Table();
-    table.FlushTableFiles(false, true, true);
-    table.BeginImageRead();
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(table.ImageSize()));
-    table.ReadImageBytes(image.data(), 0, table.ImageSize());
-    table.EndImageRead();
+    const std::vector<std::uint8_t> image = TakeImage();
 
     std::vector<std::uint8_t> record = NewImage();
     ASSERT_EQ(cursor_->ReadCurrent(record, false), 0);
@@ -249,15 +244,13 @@ TEST_F(CursorNavigation, ReadsTheRecordTheFilesHoldAfterTheyAreReplaced) {
     cursor_->UpdateCurrentRecord(record, false, false);
     ASSERT_EQ(Current()->Title, "after");
 
-    table.BeginImageWrite();
-    table.WriteImageBytes(image.data(), 0, static_cast<std::int64_t>(image.size()));
-    table.EndImageWrite();
+    PutImage(image);
     const std::optional<Article> loaded = Current();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->Id, kept.Id);
     EXPECT_EQ(loaded->Title, "before") << "read from the loaded files";
 
-    table.ClearTableFiles();
+    cursor_->Table().ClearTableFiles();
     EXPECT_FALSE(Current()) << "nothing left to stand on";
 }
 

@@ -168,6 +168,25 @@ protected:
         return contents;
     }
 
+    // The table's image as saving takes it.
+    std::vector<std::uint8_t> TakeImage() {
+        TDataTable& table = cursor_->Table();
+        table.FlushTableFiles(false, true, true);
+        table.BeginImageRead();
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(table.ImageSize()));
+        table.ReadImageBytes(image.data(), 0, table.ImageSize());
+        table.EndImageRead();
+        return image;
+    }
+
+    // Replaces the table's files by those of `image`, as opening does.
+    void PutImage(const std::vector<std::uint8_t>& image) {
+        TDataTable& table = cursor_->Table();
+        table.BeginImageWrite();
+        table.WriteImageBytes(image.data(), 0, static_cast<std::int64_t>(image.size()));
+        table.EndImageWrite();
+    }
+
     void ExpectSoundIndexes() {
         const TIndexCheckResult check = CheckIndexFile(cursor_->Table().IndexFile());
         EXPECT_TRUE(check.Sound()) << ::testing::PrintToString(check.Problems);
