@@ -364,15 +364,23 @@ void TDataFile::ReadRecordImage(std::int32_t number, std::span<std::uint8_t> ima
         return;
     }
     const std::int32_t recordSize = header_.RecordSize;
-    readStaging_.Grow(recordSize);
-    const std::span<std::uint8_t> slot(readStaging_.Data(), static_cast<std::size_t>(recordSize));
+    // A whole record is read where it is wanted; a shorter image takes
+    // the record's first bytes through the staging buffer.
+    const bool whole = image.size() >= static_cast<std::size_t>(recordSize);
+    if (!whole)
+        readStaging_.Grow(recordSize);
+    const std::span<std::uint8_t> slot(whole ? image.data() : readStaging_.Data(),
+                                       static_cast<std::size_t>(recordSize));
     if (ReadAt(SlotOffsetOf(number), slot.data(), recordSize, owner_.AcceptsShortReads()) !=
         recordSize) {
         Raise(kDataCorrupt);
     }
     if (Encrypted())
         ScrambleBytes(slot, kRecordScrambleStart);
-    ImageFromSlot(slot, number, image);
+    if (whole)
+        SlotIntoImage(number, image);
+    else
+        ImageFromSlot(slot, number, image);
 }
 
 FetchResult TDataFile::AllocateRecord(TDataFileCursor* cursor) {

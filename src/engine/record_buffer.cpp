@@ -42,6 +42,10 @@ void TRecord::InitAsNew(bool takeAutoIncValue) {
 void ImageFromSlot(std::span<const std::uint8_t> slot, std::int32_t number,
                    std::span<std::uint8_t> image) {
     std::copy_n(slot.begin(), std::min(slot.size(), image.size()), image.begin());
+    SlotIntoImage(number, image);
+}
+
+void SlotIntoImage(std::int32_t number, std::span<std::uint8_t> image) {
     if (image.size() < RecordHeader::kSize)
         return;
     RecordHeader header;

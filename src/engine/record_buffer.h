@@ -16,6 +16,8 @@ class TDataFile;
 // both hold, and an active record carries its own number in its link.
 void ImageFromSlot(std::span<const std::uint8_t> slot, std::int32_t number,
                    std::span<std::uint8_t> image);
+// The same for a slot's bytes read into the image itself.
+void SlotIntoImage(std::int32_t number, std::span<std::uint8_t> image);
 
 // The buffer of one record slot: what the record cache holds and what a
 // cursor reads and changes. A pinned buffer is in use and is never
