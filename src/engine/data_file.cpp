@@ -271,6 +271,7 @@ TRecord* TDataFile::AppendSlot() {
     // Cached before the journal notes it, so that a slot found cached
     // already is refused before the change counts it as its own.
     TRecord* record = CacheRecord(TakeCacheBuffer(header_.NextRecordNumber));
+    record->Clear();
     Keep(header_.NextRecordNumber, nullptr);
     record->Pin();
     ++statistics_.CacheHits;

@@ -22,11 +22,14 @@ std::span<const std::uint8_t> TRecord::Image() const {
 
 void TRecord::Reset(std::int32_t number) {
     image_.Grow(std::max<std::int64_t>(owner_.RecordSize(), RecordHeader::kSize));
-    std::memset(image_.Data(), 0, static_cast<std::size_t>(image_.Capacity()));
     dirty_ = false;
     pinCount_ = 0;
     recordNumber_ = 0;
     SetRecordNumber(number);
+}
+
+void TRecord::Clear() {
+    std::memset(image_.Data(), 0, static_cast<std::size_t>(image_.Capacity()));
 }
 
 void TRecord::InitAsNew(bool takeAutoIncValue) {

@@ -70,9 +70,13 @@ public:
     void CopyFieldAreasFrom(std::span<const std::uint8_t> image);
     bool SameImage(std::span<const std::uint8_t> image) const;
 
-    // Prepares the buffer to hold slot `number` of its table: zeroed, clean,
-    // unpinned.
+    // Prepares the buffer to hold slot `number` of its table: clean,
+    // unpinned. Its bytes are what it held before until the caller loads
+    // the slot into it or clears it: zeroing first would write every byte
+    // twice.
     void Reset(std::int32_t number);
+    // Zeroes every byte of the buffer.
+    void Clear();
 
 private:
     friend class TRecordCache;
