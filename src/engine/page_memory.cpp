@@ -54,8 +54,7 @@ void TPageMemory::AddChunk() {
     const std::size_t size = std::clamp(chunkBytes_, kFirstChunk, kLargestChunk);
     // The chunk list grows first, so that a failing allocation leaks nothing.
     chunks_.reserve(chunks_.size() + 1);
-    void* chunk = size == kLargestChunk ? MapAligned(size, chunkBytes_ >= kLargePagesFrom)
-                                        : ::operator new(size);
+    void* chunk = size == kLargestChunk ? MapAligned(size, true) : ::operator new(size);
     chunks_.push_back({chunk, size});
     chunkBytes_ += size;
     next_ = static_cast<std::byte*>(chunk);
