@@ -18,12 +18,12 @@ public:
     TReentrantLock& operator=(const TReentrantLock&) = delete;
 
     void lock() {
-        const std::uintptr_t self = ThisThread();
+        const std::uint32_t self = ThisThread();
         if (owner_.load(std::memory_order_relaxed) == self) {
             ++depth_;
             return;
         }
-        for (std::uintptr_t holder = kFree; !owner_.compare_exchange_weak(
+        for (std::uint32_t holder = kFree; !owner_.compare_exchange_weak(
                  holder, self, std::memory_order_acquire, std::memory_order_relaxed);
              holder = kFree) {
             if (holder != kFree)
@@ -33,12 +33,12 @@ public:
     }
 
     bool try_lock() {
-        const std::uintptr_t self = ThisThread();
+        const std::uint32_t self = ThisThread();
         if (owner_.load(std::memory_order_relaxed) == self) {
             ++depth_;
             return true;
         }
-        std::uintptr_t holder = kFree;
+        std::uint32_t holder = kFree;
         if (!owner_.compare_exchange_strong(holder, self, std::memory_order_acquire,
                                             std::memory_order_relaxed)) {
             return false;
@@ -55,15 +55,19 @@ public:
     }
 
 private:
-    static constexpr std::uintptr_t kFree = 0;
+    static constexpr std::uint32_t kFree = 0;
 
-    // An address no other running thread has.
-    static std::uintptr_t ThisThread() {
-        static thread_local const char mark = 0;
-        return reinterpret_cast<std::uintptr_t>(&mark);
+    // A number of this thread's own, never kFree. A 32-bit word is one the
+    // system waits on directly, so that giving the lock back costs nothing
+    // more while nobody waits.
+    static std::uint32_t ThisThread() {
+        static std::atomic<std::uint32_t> threads{kFree};
+        static thread_local const std::uint32_t number =
+            threads.fetch_add(1, std::memory_order_relaxed) + 1;
+        return number;
     }
 
-    std::atomic<std::uintptr_t> owner_{kFree};
+    std::atomic<std::uint32_t> owner_{kFree};
     // Only the holder reads or writes it.
     int depth_ = 0;
 };
